@@ -1,0 +1,58 @@
+// inscribo-cli: the command-line front end. RunCli takes the words of a
+// command line, finds the command in the command table, checks its options
+// and arguments, and runs it, writing results to `out` and messages to `err`.
+//
+// Exit status: 0 done, 1 the command was refused or failed (the reason is on
+// `err`), 2 a usage error (unknown command, option or device, missing or
+// surplus arguments).
+//
+// Adding a command: write its run function (a file per group of commands),
+// list it in the command table in cli.cc and its options in the option table.
+// One RunCli at a time per process (commands own the process's terminal and
+// may later start threads of their own).
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/cli_args.h"
+
+namespace inscribo::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+inline constexpr std::string_view kProgram = "inscribo-cli";
+
+// What a command's run function gets.
+struct Invocation {
+  const ParsedLine& line;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+struct Command {
+  std::string_view name;
+  std::string_view synopsis;  // options and arguments, e.g. "--device NAME FILE"
+  std::string_view summary;   // one line for the command list
+  std::string_view details;   // further lines of the command's own help
+  std::span<const std::string_view> options;  // the option names it accepts
+  int minArguments;
+  int maxArguments;
+  int (*run)(const Invocation&);
+};
+
+// The option and command tables.
+std::span<const OptionSpec> Options();
+std::span<const Command> Commands();
+
+// Runs one command line (`args` without the program name).
+int RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+// Writes "inscribo-cli: " + message + a line end to `err` and returns `status`.
+int Fail(std::ostream& err, std::string_view message, int status);
+
+}  // namespace inscribo::cli

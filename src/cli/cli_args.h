@@ -1,0 +1,43 @@
+// The command line of inscribo-cli taken apart: the command word, the options
+// (each known by a table entry, "--name VALUE" or "--name=VALUE", anywhere on
+// the line; "--" ends them) and the remaining arguments. The parser knows no
+// command; it only checks the line against the option table, so that new
+// commands and options are added by adding table entries.
+//
+// Pure functions; safe from any thread.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace inscribo::cli {
+
+struct OptionSpec {
+  std::string_view name;       // "--device"
+  std::string_view valueName;  // "NAME", or empty for a flag
+  std::string_view help;
+  bool takesValue() const { return !valueName.empty(); }
+};
+
+struct ParsedLine {
+  std::string command;  // empty when the line has none
+  // Option name ("--device") to its value ("" for a flag). A repeated option
+  // keeps its last value.
+  std::map<std::string, std::string, std::less<>> options;
+  std::vector<std::string> arguments;
+  bool help = false;  // -h or --help anywhere before "--"
+
+  bool Has(std::string_view option) const { return options.find(option) != options.end(); }
+  std::optional<std::string> Value(std::string_view option) const;
+};
+
+// Parses `args` (without the program name). On a line that breaks the
+// option table, returns nothing and sets `error` to a one-line reason.
+std::optional<ParsedLine> ParseLine(std::span<const std::string> args,
+                                    std::span<const OptionSpec> options, std::string& error);
+
+}  // namespace inscribo::cli

@@ -1,0 +1,64 @@
+#include "cli/cli_args.h"
+
+#include <gtest/gtest.h>
+
+namespace inscribo::cli {
+namespace {
+
+constexpr OptionSpec kTable[] = {
+    {"--device", "NAME", "chip"},
+    {"--yes", "", "answer yes"},
+};
+
+TEST(ParseLine, AcceptedLines) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string command;
+    std::map<std::string, std::string, std::less<>> options;
+    std::vector<std::string> arguments;
+    bool help;
+  };
+  const Case cases[] = {
+      {{}, "", {}, {}, false},
+      {{"devices"}, "devices", {}, {}, false},
+      {{"checksum", "--device", "QZ3xxK", "a.hex"}, "checksum", {{"--device", "QZ3xxK"}},
+       {"a.hex"}, false},
+      {{"--device=KORIN1.0 B", "checksum", "a.hex"}, "checksum",
+       {{"--device", "KORIN1.0 B"}}, {"a.hex"}, false},
+      {{"x", "--device", "A", "--device", "B"}, "x", {{"--device", "B"}}, {}, false},
+      {{"x", "--yes", "-", "--", "--device", "-h"}, "x", {{"--yes", ""}},
+       {"-", "--device", "-h"}, false},
+      {{"x", "-h"}, "x", {}, {}, true},
+      {{"--help"}, "", {}, {}, true},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const std::optional<ParsedLine> line = ParseLine(c.args, kTable, error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(line->command, c.command);
+    EXPECT_EQ(line->options, c.options);
+    EXPECT_EQ(line->arguments, c.arguments);
+    EXPECT_EQ(line->help, c.help);
+  }
+}
+
+TEST(ParseLine, RejectedLines) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"x", "--port", "sim"}, "unknown option '--port'"},
+      {{"x", "--device"}, "option '--device' needs a value (NAME)"},
+      {{"x", "--yes=1"}, "option '--yes' takes no value"},
+      {{"-v"}, "unknown option '-v'"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseLine(c.args, kTable, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace inscribo::cli

@@ -1,0 +1,15 @@
+// Commands on image files: load a file as the window's Open command would for
+// a device, and report or save the image. Called through the command table.
+#pragma once
+
+#include "cli/cli.h"
+
+namespace inscribo::cli {
+
+// "checksum --device NAME FILE": prints "checksum 0x%4.4X" and "imageEnd 0x%X".
+int RunChecksum(const Invocation& call);
+// "resave --device NAME IN OUT": writes OUT as Save writes the whole device
+// range (OUT is used exactly as named).
+int RunResave(const Invocation& call);
+
+}  // namespace inscribo::cli

@@ -1,0 +1,26 @@
+// Runs a program as a child process for end-to-end tests and collects what it
+// wrote to standard output and standard error and how it ended.
+//
+// The child gets no standard input. Every run has a deadline: a child that
+// has not ended by then is killed (by its own process id) and the run reports
+// it. Safe to call from one thread at a time per test.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace inscribo::testing {
+
+struct ProgramRun {
+  int exitStatus = -1;  // exit status, or -1 when it did not exit normally
+  bool timedOut = false;
+  std::string out;
+  std::string err;
+};
+
+// `argv[0]` is the program's path.
+ProgramRun RunProgram(const std::vector<std::string>& argv,
+                      std::chrono::milliseconds deadline = std::chrono::seconds(30));
+
+}  // namespace inscribo::testing
