@@ -1,0 +1,70 @@
+// What a simulated box is: its programmer model, the chip behind it, and the
+// faults it is told to show. Plain data, parsed from the command line of
+// `pavlix-sim` or filled in by tests; copied into the Box that uses it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace inscribo::sim {
+
+// One programmer model the box can be: its tag and its fixed line rate.
+struct ModelInfo {
+  const char* tag;
+  uint32_t lineRate;
+  bool standalone;  // keeps a parameter block and image for PC-less use
+};
+
+// The model with this exact tag (case-sensitive), if any.
+std::optional<ModelInfo> FindModel(const std::string& tag);
+
+// Faults the box shows on purpose. Requests are counted from 1 over the
+// box's life; every complete request counts, answered or not.
+struct Faults {
+  std::set<uint64_t> noReply;  // these requests are lost: not carried out, no reply
+  // Keyword -> status: every request with that keyword is refused with it.
+  std::map<std::string, uint8_t> status;
+  bool split = false;          // replies go out in small pieces with pauses
+  // Stray bytes (never '#') right after every reply, before the tool can
+  // have sent its next request. That is the only noise a sound receiver can
+  // shrug off: it starts each request from an empty line, so bytes that
+  // arrived before it are dropped. Noise after a request went out would lead
+  // the reply frame and shift every position the tool reads, and a '#' would
+  // end or move the end of a frame; the box sends neither. A receiver that
+  // keeps unassembled bytes queued across requests lets this noise lead the
+  // next frame, and that is the fault this option shows.
+  bool noise = false;
+  uint64_t hangupAfter = 0;    // after answering this request, hang up; 0: never
+  bool wireTime = false;       // bytes take their time at the line rate
+  int calibrationFailures = 0; // the first N calibrations leave a bad trim pair
+};
+
+struct Options {
+  std::string model = "P3000";
+  std::string version = "PAVLIX-SIM V1.00";
+  int deviceIndex = 0;        // catalogue row of the simulated chip
+  std::string loadFile;       // image preloaded into the chip; empty: erased chip
+  bool locked = false;        // the chip starts read/write protected
+  bool infoBlank = false;     // the information block starts erased (no trim pair)
+  std::string traceFile;      // empty: no trace file
+  Faults faults;
+};
+
+struct ParseResult {
+  std::optional<Options> options;  // empty on error or --help
+  std::string error;               // what was wrong; empty for --help
+  bool help = false;
+};
+
+// Parses the program's arguments (without argv[0]). Accepts "--opt VALUE"
+// and "--opt=VALUE".
+ParseResult ParseOptions(const std::vector<std::string>& args);
+
+// The text `pavlix-sim --help` prints.
+std::string UsageText();
+
+}  // namespace inscribo::sim

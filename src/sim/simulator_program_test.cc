@@ -1,0 +1,162 @@
+// pavlix-sim run as a real process: the port path on the first line, the
+// registration link, a conversation on the port, and a clean SIGTERM.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sim/test_client.h"
+
+extern char** environ;
+
+namespace inscribo::sim {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+struct Process {
+  pid_t pid = -1;
+  int out = -1;  // standard output
+  int err = -1;  // standard error
+};
+
+Process Spawn(const std::vector<std::string>& args, const std::string& runtimeDir) {
+  int outPipe[2], errPipe[2];
+  EXPECT_EQ(pipe2(outPipe, O_CLOEXEC), 0);
+  EXPECT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    if (std::string(*e).rfind("XDG_RUNTIME_DIR=", 0) != 0) env.push_back(*e);
+  }
+  env.push_back("XDG_RUNTIME_DIR=" + runtimeDir);
+  std::vector<char*> argv{const_cast<char*>(PAVLIX_SIM_PATH)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  Process p;
+  EXPECT_EQ(posix_spawn(&p.pid, PAVLIX_SIM_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  p.out = outPipe[0];
+  p.err = errPipe[0];
+  return p;
+}
+
+// Reads from `fd` until `stop` appears in what was read, end of file, or the
+// deadline.
+std::string ReadUntil(int fd, const std::string& stop, milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  std::string text;
+  while (text.find(stop) == std::string::npos) {
+    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    char buf[512];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  return text;
+}
+
+// Waits for the process to end; its exit status, or -1 at the deadline.
+int WaitForExit(pid_t pid, milliseconds timeout) {
+  const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidFd >= 0) {
+    pollfd p{pidFd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(timeout.count()));
+    close(pidFd);
+    if (ready <= 0) return -1;
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class SimulatorProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runtimeDir_ = ::testing::TempDir() + "sim_program_test_" + std::to_string(getpid());
+    std::filesystem::remove_all(runtimeDir_);
+    ASSERT_TRUE(std::filesystem::create_directory(runtimeDir_));
+  }
+  void TearDown() override { std::filesystem::remove_all(runtimeDir_); }
+  std::string runtimeDir_;
+};
+
+TEST_F(SimulatorProgramTest, ServesRegistersAndEndsCleanlyOnSigterm) {
+  Process p = Spawn({"--device", "QZ3xxK", "--model", "PQ3"}, runtimeDir_);
+  const std::string first = ReadUntil(p.out, "\n", milliseconds(5000));
+  ASSERT_FALSE(first.empty());
+  ASSERT_EQ(first.back(), '\n');
+  const std::string port = first.substr(0, first.size() - 1);
+  EXPECT_EQ(port.rfind("/dev/pts/", 0), 0u) << port;
+
+  const std::string dir = runtimeDir_ + "/inscribo-ports";
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  const std::string link = dir + "/" + std::to_string(p.pid);
+  ASSERT_EQ(std::filesystem::read_symlink(link).string(), port);
+
+  TestPort tool;
+  ASSERT_TRUE(tool.Open(port, 125000));
+  EXPECT_EQ(tool.Exchange("$SD,00a0#OK"), "$A0:#OK");
+  EXPECT_EQ(tool.Exchange("$get_version#OK"), "PAVLIX-SIM V1.00#OK");
+  tool.Close();
+
+  ASSERT_EQ(kill(p.pid, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(p.pid, milliseconds(5000)), 0);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+  close(p.out);
+  close(p.err);
+}
+
+TEST_F(SimulatorProgramTest, RefusesAnUnsafeRegistrationDirectoryButStillServes) {
+  const std::string dir = runtimeDir_ + "/inscribo-ports";
+  ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);  // writable by everyone
+  Process p = Spawn({}, runtimeDir_);
+  const std::string first = ReadUntil(p.out, "\n", milliseconds(5000));
+  EXPECT_EQ(first.rfind("/dev/pts/", 0), 0u);
+  const std::string message = ReadUntil(p.err, "\n", milliseconds(5000));
+  EXPECT_EQ(message, "pavlix-sim: " + dir +
+                         " is not a private directory of this user; the port is not registered\n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/" + std::to_string(p.pid)));
+  ASSERT_EQ(kill(p.pid, SIGINT), 0);
+  EXPECT_EQ(WaitForExit(p.pid, milliseconds(5000)), 0);
+  close(p.out);
+  close(p.err);
+}
+
+TEST_F(SimulatorProgramTest, BadOptionsEndWithStatus2AndAMessage) {
+  Process p = Spawn({"--model", "PQ9"}, runtimeDir_);
+  const std::string message = ReadUntil(p.err, "usage:", milliseconds(5000));
+  EXPECT_EQ(message.rfind("pavlix-sim: unknown model \"PQ9\"", 0), 0u) << message;
+  EXPECT_EQ(WaitForExit(p.pid, milliseconds(5000)), 2);
+  EXPECT_EQ(ReadUntil(p.out, "\n", milliseconds(100)), "");
+  close(p.out);
+  close(p.err);
+}
+
+}  // namespace
+}  // namespace inscribo::sim
