@@ -1,0 +1,114 @@
+#include "app/settings_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/atomic_file.h"
+#include "app/profile_text.h"
+
+namespace inscribo {
+namespace {
+
+// Guards every read and every read-change-write of any settings file in the
+// process (there is one file; a lock per path would buy nothing).
+std::mutex& SettingsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::string HomeFromUserDatabase() {
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+      found == nullptr || found->pw_dir == nullptr) {
+    return {};
+  }
+  return found->pw_dir;
+}
+
+}  // namespace
+
+SettingsFile::SettingsFile(std::string path, std::string section)
+    : path_(std::move(path)), section_(std::move(section)) {}
+
+std::optional<std::string> SettingsFile::Lookup(std::string_view key) const {
+  std::lock_guard<std::mutex> hold(SettingsLock());
+  const FileContents file = ReadWholeFile(path_);
+  if (file.status != ReadStatus::kOk) return std::nullopt;
+  return FindProfileValue(file.contents, section_, key);
+}
+
+std::string SettingsFile::ReadString(std::string_view key,
+                                     std::string_view defaultValue) const {
+  if (std::optional<std::string> value = Lookup(key)) return *value;
+  return FitProfileBuffer(defaultValue);
+}
+
+int SettingsFile::ReadInt(std::string_view key, int defaultValue) const {
+  const std::optional<std::string> value = Lookup(key);
+  if (!value || value->empty()) return defaultValue;
+  return ParseProfileInt(*value);
+}
+
+bool SettingsFile::WriteString(std::string_view key, std::string_view value) {
+  return WriteStrings({Entry(key, value)});
+}
+
+bool SettingsFile::WriteStrings(const std::vector<Entry>& entries) {
+  for (const auto& [key, value] : entries) {
+    if (!IsStorableProfileEntry(section_, key, value)) return false;
+  }
+  std::lock_guard<std::mutex> hold(SettingsLock());
+  const FileContents file = ReadWholeFile(path_);
+  // A file that exists but cannot be read is left alone: writing a fresh
+  // file in its place would throw away every other setting in it.
+  if (file.status == ReadStatus::kFailed) return false;
+  std::string updated = file.contents;
+  for (const auto& [key, value] : entries) {
+    updated = SetProfileValue(updated, section_, key, value);
+  }
+  if (file.status == ReadStatus::kOk && updated == file.contents) return true;
+  return ReplaceFileAtomically(path_, updated);
+}
+
+bool SettingsFile::WriteInt(std::string_view key, int value) {
+  return WriteString(key, std::to_string(value));
+}
+
+std::optional<std::string> ProcessEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::string SettingsFilePath(const EnvironmentLookup& env) {
+  constexpr const char* kTail = "/PNLOG/Pavlix_Manager.ini";
+  if (std::optional<std::string> explicitPath = env("INSCRIBO_SETTINGS");
+      explicitPath && !explicitPath->empty()) {
+    return *explicitPath;
+  }
+  if (std::optional<std::string> config = env("XDG_CONFIG_HOME");
+      config && !config->empty() && config->front() == '/') {
+    return *config + kTail;
+  }
+  std::optional<std::string> home = env("HOME");
+  if (!home || home->empty()) home = HomeFromUserDatabase();
+  return *home + "/.config" + kTail;
+}
+
+bool CreateSettingsDirectory(const std::string& settingsPath) {
+  const std::filesystem::path directory =
+      std::filesystem::path(settingsPath).parent_path();
+  if (directory.empty()) return true;
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  return !error && std::filesystem::is_directory(directory, error);
+}
+
+}  // namespace inscribo
