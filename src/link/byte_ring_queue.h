@@ -3,8 +3,8 @@
 //
 // One slot always stays free, so the queue holds at most 8191 bytes: a put
 // into a full queue is refused and a take from an empty one yields nothing.
-// Not synchronised: the serial channel's watcher thread is its only user while
-// the port is open, and the channel clears it only while no watcher runs.
+// Not synchronised: the serial channel guards its queue with a mutex of its
+// own (the watcher fills and assembles it; a new request discards it).
 #pragma once
 
 #include <array>

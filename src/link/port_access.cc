@@ -46,7 +46,7 @@ void PortAccess::WriteRaw(const void* bytes, size_t count) {
   channel_.WriteBytes(bytes, count);
 }
 
-void PortAccess::ResetReply() { slot_.Reset(); }
+void PortAccess::ResetReply() { channel_.ResetReception(); }
 
 ReplyState PortAccess::AwaitReply(uint32_t timeoutMs) {
   return slot_.AwaitReply(std::chrono::milliseconds(timeoutMs / timeoutDivisor_));

@@ -58,7 +58,9 @@ class PortAccess {
   // Writes raw packet bytes in one write. Nothing when the port is not open.
   void WriteRaw(const void* bytes, size_t count);
 
-  // ResetReply: clears the reply slot for the next request.
+  // ResetReply: clears the reply slot for the next request and discards
+  // bytes received but not yet assembled, such as noise the box sent right
+  // after its previous reply, so that they cannot shift the next reply.
   void ResetReply();
 
   // Waits for the reply frame at most `timeoutMs` (divided by the test

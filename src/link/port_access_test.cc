@@ -69,6 +69,28 @@ TEST_F(PortAccessTest, RequestAndReplyRoundTrip) {
   EXPECT_EQ(port_.Reply().FrameText(), "");
 }
 
+TEST_F(PortAccessTest, StrayBytesAfterAReplyDoNotShiftTheNextReply) {
+  ASSERT_TRUE(port_.EnsurePortOpen(box_.SlavePath(), 125000));
+  port_.ResetReply();
+  port_.SendText("$SD,00a0#OK");
+  ASSERT_EQ(box_.Read(11, 2s), "$SD,00a0#OK");
+  // The reply and line noise arrive in one write, so they are received
+  // together and the noise is still queued when the frame completes.
+  ASSERT_TRUE(box_.Write(std::string("$A0:#OK\xff\x00zz", 11)));
+  ASSERT_EQ(port_.AwaitReply(2000), ReplyState::Received);
+  EXPECT_EQ(port_.Reply().FrameText(), "$A0:#OK");
+
+  port_.ResetReply();
+  port_.SendText("$get_status#OK");
+  ASSERT_EQ(box_.Read(14, 2s), "$get_status#OK");
+  ASSERT_TRUE(box_.Write("$95#OK"));
+  ASSERT_EQ(port_.AwaitReply(2000), ReplyState::Received);
+  EXPECT_EQ(port_.Reply().FrameText(), "$95#OK");
+  // The status the decoders read by position.
+  const auto frame = port_.Reply().Frame();
+  EXPECT_EQ(std::string(frame.data() + 1, 2), "95");
+}
+
 TEST_F(PortAccessTest, FramedPacketGoesOutAsTextRawBytesText) {
   ASSERT_TRUE(port_.EnsurePortOpen(box_.SlavePath(), 500000));
   const std::string raw("\x12\x40\x00\x03#\x00\xff", 7);

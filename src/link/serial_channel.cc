@@ -63,7 +63,10 @@ bool CSerialChannel::Open(std::string_view portName, uint32_t lineRate) {
   }
 
   // Bytes left from an earlier connection belong to no request of this one.
-  m_QueueRead.Clear();
+  {
+    std::lock_guard<std::mutex> queueLock(queueMutex_);
+    m_QueueRead.Clear();
+  }
   m_IsOpen.store(true);
   watching_.store(true);
   try {
@@ -146,16 +149,33 @@ bool CSerialChannel::DrainPort() {
     const int n = ReadBytes(buffer, sizeof buffer);
     if (n < 0) return false;
     if (n == 0) return true;
-    if (static_cast<uint32_t>(n) < ByteRingQueue::kSlots - m_QueueRead.Count()) {
-      for (int i = 0; i < n; ++i) m_QueueRead.Put(static_cast<uint8_t>(buffer[i]));
-    } else if (notice_) {
-      notice_(kQueueFullNotice);
+    bool queued = false;
+    {
+      std::lock_guard<std::mutex> queueLock(queueMutex_);
+      if (static_cast<uint32_t>(n) < ByteRingQueue::kSlots - m_QueueRead.Count()) {
+        for (int i = 0; i < n; ++i) m_QueueRead.Put(static_cast<uint8_t>(buffer[i]));
+        queued = true;
+      }
     }
+    // The sink runs without the queue lock, so that it cannot hold up a
+    // request being prepared.
+    if (!queued && notice_) notice_(kQueueFullNotice);
   }
   return true;
 }
 
-void CSerialChannel::AssembleFrames() { slot_.AssembleFrom(m_QueueRead); }
+void CSerialChannel::AssembleFrames() {
+  std::lock_guard<std::mutex> queueLock(queueMutex_);
+  slot_.AssembleFrom(m_QueueRead);
+}
+
+void CSerialChannel::ResetReception() {
+  // Both under the queue lock: were the slot cleared first, the watcher
+  // could assemble the stray bytes into it before they are discarded.
+  std::lock_guard<std::mutex> queueLock(queueMutex_);
+  m_QueueRead.Clear();
+  slot_.Reset();
+}
 
 void CSerialChannel::ThreadWatchComm() {
   pollfd fds[2] = {{m_PortHandle.load(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};

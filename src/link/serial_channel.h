@@ -66,8 +66,16 @@ class CSerialChannel {
   int WriteBytes(const void* bytes, size_t count);
 
   // Takes the queued bytes into the reply slot until a frame completes.
-  // Called by the watcher after each receive event.
+  // Called by the watcher after each receive event; bytes that follow a
+  // completed frame stay queued.
   void AssembleFrames();
+
+  // Clears the reply slot and discards the bytes received but not yet
+  // assembled (stray bytes the box sent after its last reply frame), as one
+  // step that the watcher cannot interleave with: the next reply is
+  // assembled from what arrives after this call only. Any thread; called
+  // before every request is sent.
+  void ResetReception();
 
   bool IsOpen() const { return m_IsOpen.load(); }
   // True while the watcher thread is running (false once it has ended, also
@@ -92,7 +100,11 @@ class CSerialChannel {
   std::atomic<bool> m_IsOpen{false};
   std::atomic<bool> watching_{false};
   std::thread m_WatchThread;
-  ByteRingQueue m_QueueRead;  // watcher thread only while open
+  // Guards m_QueueRead: the watcher fills and assembles it, the operation
+  // thread discards it before a request (ResetReply). Taken before the reply
+  // slot's own lock, never after it.
+  std::mutex queueMutex_;
+  ByteRingQueue m_QueueRead;
 };
 
 }  // namespace inscribo
