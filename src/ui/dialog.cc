@@ -90,6 +90,7 @@ bool Dialog::MakeWindow() {
 
 void Dialog::AdoptWindow(std::unique_ptr<WindowPeer> peer) {
   peer_ = std::move(peer);
+  windowOpen_.store(true, std::memory_order_release);
   endRequested_ = false;
   for (const CustomBinding& binding : customBindings_) {
     const ControlTemplate* c = FindControl(template_, binding.id);
@@ -104,6 +105,7 @@ void Dialog::ReleaseWindow() {
   for (CustomControl* c : std::vector<CustomControl*>(customs_)) c->DetachFromWindow();
   customs_.clear();
   peer_.reset();
+  windowOpen_.store(false, std::memory_order_release);
   modeless_ = false;
 }
 

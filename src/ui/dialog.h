@@ -7,7 +7,8 @@
 // DoModal() (or Create()) until EndDialog's loop ends (or DestroyWindow());
 // OnInitDialog runs when it has just been made, OnDestroy when it is about
 // to go. Control calls while no window exists do nothing and read as empty.
-// Destroy a Dialog on the window thread, or when no window thread runs.
+// Destroy a Dialog on the window thread, or on another thread once its
+// window has gone (DoModal has returned, or the window was destroyed).
 //
 // Threads: handlers (On...) run on the window thread. Control calls may come
 // from any thread: from another thread, setters are queued and carried out
@@ -73,8 +74,9 @@ class Dialog {
   // modeless window. Any thread.
   void EndDialog(int code);
   void DestroyWindow();
-  // Window thread only: whether the window exists now.
-  bool HasWindow() const { return peer_ != nullptr; }
+  // Whether the window exists now. Any thread; from another thread the
+  // answer may be overtaken by calls still queued for the window thread.
+  bool HasWindow() const { return windowOpen_.load(std::memory_order_acquire); }
 
   void SetCaption(const std::string& text);
   std::string Caption() const;
@@ -210,6 +212,7 @@ class Dialog {
   Dialog* parent_;
   std::shared_ptr<Life> life_;
   std::unique_ptr<WindowPeer> peer_;  // window thread only
+  std::atomic<bool> windowOpen_{false};  // peer_ != nullptr, for any thread
   bool modeless_ = false;
   bool endRequested_ = false;
   std::vector<CustomBinding> customBindings_;

@@ -5,41 +5,73 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include "ui/headless_window.h"
 
 namespace inscribo::ui {
 
-HeadlessBackend::HeadlessBackend() = default;
+namespace {
 
-HeadlessBackend::~HeadlessBackend() = default;
+// Signals a program may take through a signal descriptor or sigwait on a
+// thread of its choosing; the window thread must not be the one they are
+// delivered to, or their default action would end the program. Faults that
+// the thread itself causes stay deliverable.
+void BlockAsynchronousSignals() {
+  sigset_t signals;
+  sigfillset(&signals);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) {
+    sigdelset(&signals, fault);
+  }
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+}  // namespace
+
+HeadlessBackend::HeadlessBackend() {
+  // The lock makes the new thread see its own id before it runs anything.
+  std::lock_guard<std::mutex> lock(mutex_);
+  windowThread_ = std::thread([this] { WindowThreadMain(); });
+  windowThreadId_ = windowThread_.get_id();
+}
+
+HeadlessBackend::~HeadlessBackend() {
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+    wake_.notify_all();
+  }
+  if (windowThread_.get_id() == std::this_thread::get_id()) {
+    // The loop this thread returns to would run on a destroyed backend.
+    std::fputs("inscribo: the headless backend was destroyed by its own window thread\n",
+               stderr);
+    std::abort();
+  }
+  if (windowThread_.joinable()) windowThread_.join();
+  std::lock_guard<std::mutex> lock(mutex_);
+  dropped.swap(tasks_);
+  // `dropped` goes out of scope after the lock: destroying a task releases
+  // a caller waiting for it, which may call back into the backend.
+}
+
+void HeadlessBackend::WindowThreadMain() {
+  BlockAsynchronousSignals();
+  std::unique_lock<std::mutex> lock(mutex_);
+  LoopLocked(lock, [] { return false; }, Clock::time_point::max());
+}
 
 bool HeadlessBackend::IsWindowThread() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return !OwnedLocked() || owner_ == std::this_thread::get_id();
-}
-
-bool HeadlessBackend::OwnsWindows() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return OwnedLocked() && owner_ == std::this_thread::get_id();
+  return std::this_thread::get_id() == windowThreadId_;
 }
 
 void HeadlessBackend::Post(std::function<void()> task) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (OwnedLocked()) {
-      tasks_.push_back(std::move(task));
-      wake_.notify_all();
-      return;
-    }
-  }
-  // No window exists: nothing to protect, and no loop would ever run it.
-  task();
-}
-
-bool HeadlessBackend::RunAndWait(std::function<void()> task) {
-  // The base class queues and waits; with no window it runs at once, since
-  // IsWindowThread() is then true for every thread.
-  return Backend::RunAndWait(std::move(task));
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (quit_) return;  // destroyed unrun, which releases a waiting caller
+  tasks_.push_back(std::move(task));
+  wake_.notify_all();
 }
 
 std::unique_ptr<WindowPeer> HeadlessBackend::CreateWindow(Dialog& dialog, WindowPeer* owner) {
@@ -49,32 +81,15 @@ std::unique_ptr<WindowPeer> HeadlessBackend::CreateWindow(Dialog& dialog, Window
 
 void HeadlessBackend::WindowMade(Dialog& dialog) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!OwnedLocked()) owner_ = std::this_thread::get_id();
-  ++windows_;
   open_.push_back(dialog.LifeToken());
   CountActivityLocked();
 }
 
 void HeadlessBackend::WindowGone(Dialog& dialog) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  --windows_;
+  std::lock_guard<std::mutex> lock(mutex_);
   auto token = dialog.LifeToken();
   open_.erase(std::remove(open_.begin(), open_.end(), token), open_.end());
   CountActivityLocked();
-  ReleaseIfIdleLocked(lock);
-}
-
-void HeadlessBackend::ReleaseIfIdleLocked(std::unique_lock<std::mutex>& lock) {
-  if (OwnedLocked()) return;
-  owner_ = std::thread::id();
-  // Work queued for windows that are gone finds nothing to do; general work
-  // still runs, here, before any thread may act as window thread again.
-  std::deque<std::function<void()>> left;
-  left.swap(tasks_);
-  lock.unlock();
-  for (auto& task : left) task();
-  left.clear();
-  lock.lock();
 }
 
 void HeadlessBackend::CountActivityLocked() {
@@ -85,21 +100,23 @@ void HeadlessBackend::CountActivityLocked() {
 bool HeadlessBackend::RunLoopUntil(const std::function<bool()>& done,
                                    Clock::time_point deadline) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (OwnedLocked() && owner_ != std::this_thread::get_id()) return false;
-  if (!OwnedLocked()) owner_ = std::this_thread::get_id();
-  ++depth_;
-  bool reached = false;
+  if (std::this_thread::get_id() != windowThreadId_) return false;
+  return LoopLocked(lock, done, deadline);
+}
+
+bool HeadlessBackend::LoopLocked(std::unique_lock<std::mutex>& lock,
+                                 const std::function<bool()>& done,
+                                 Clock::time_point deadline) {
   for (;;) {
+    if (quit_) return false;
     // `done` may itself call into the backend, so it runs unlocked; a Wake
     // in between is caught by the counter.
     uint64_t seenWakes = wakes_;
     lock.unlock();
     bool finished = done();
     lock.lock();
-    if (finished) {
-      reached = true;
-      break;
-    }
+    if (finished) return true;
+    if (quit_) return false;
     if (!tasks_.empty()) {
       std::function<void()> task = std::move(tasks_.front());
       tasks_.pop_front();
@@ -111,7 +128,7 @@ bool HeadlessBackend::RunLoopUntil(const std::function<bool()>& done,
       continue;
     }
     Clock::time_point now = Clock::now();
-    if (now >= deadline) break;
+    if (now >= deadline) return false;
     // The earliest due timer that is not already being handled.
     auto next = timers_.end();
     for (auto it = timers_.begin(); it != timers_.end(); ++it) {
@@ -135,16 +152,13 @@ bool HeadlessBackend::RunLoopUntil(const std::function<bool()>& done,
     }
     Clock::time_point until = deadline;
     if (next != timers_.end()) until = std::min(until, next->second.due);
-    auto woken = [&] { return wakes_ != seenWakes || !tasks_.empty(); };
+    auto woken = [&] { return quit_ || wakes_ != seenWakes || !tasks_.empty(); };
     if (until == Clock::time_point::max()) {
       wake_.wait(lock, woken);
     } else {
       wake_.wait_until(lock, until, woken);
     }
   }
-  --depth_;
-  ReleaseIfIdleLocked(lock);
-  return reached;
 }
 
 void HeadlessBackend::Wake() {

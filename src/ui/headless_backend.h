@@ -4,10 +4,16 @@
 // answered by the Responder (ui/responder.h). Used by the command line and
 // by tests; ui/headless_driver.h operates its windows as an operator would.
 //
-// The window thread is the thread that makes the first window (DoModal or
-// Create) while none exists; it stays the window thread while any window
-// exists or a loop runs. While no window exists every thread counts as the
-// window thread and queued work runs at once on its caller.
+// The window thread is a thread of the backend's own, started when the
+// backend is made and running its event loop for as long as the backend
+// lives. Which thread is the window thread therefore never depends on what
+// the program did before: any thread may open, operate and wait for windows
+// without having to pump events itself, and work queued for the window
+// thread is always carried out. DoModal from another thread runs there and
+// blocks its caller until the dialog ends; Create from another thread makes
+// the window there (see ui/dialog.h). The window thread blocks the
+// process's asynchronous signals, so that a program that takes them through
+// a signal descriptor or sigwait still receives them.
 //
 // Layout uses fixed metrics: every font is 8 x 16 pixels per character, so
 // one dialog unit is 2 pixels each way.
@@ -33,16 +39,18 @@ class HeadlessBackend final : public Backend {
  public:
   using Clock = std::chrono::steady_clock;
 
+  // Starts the window thread.
   HeadlessBackend();
+  // Stops the window thread once the handler it runs has returned; work
+  // still queued is dropped (its waiting callers are released). Call it
+  // from another thread, with no window open.
   ~HeadlessBackend() override;
+  HeadlessBackend(const HeadlessBackend&) = delete;
+  HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
   // Backend
   bool IsWindowThread() const override;
-  // Whether the caller is the window thread of windows that exist now (or
-  // of a running loop); unlike IsWindowThread, false while none exists.
-  bool OwnsWindows() const;
   void Post(std::function<void()> task) override;
-  bool RunAndWait(std::function<void()> task) override;
   std::unique_ptr<WindowPeer> CreateWindow(Dialog& dialog, WindowPeer* owner) override;
   MessageResult ShowMessageBox(WindowPeer* owner, const MessageBoxRequest& request) override;
   std::optional<std::string> ShowFileDialog(WindowPeer* owner,
@@ -53,10 +61,11 @@ class HeadlessBackend final : public Backend {
 
   // The event loop: carries out queued work and due timers on the calling
   // thread until `done` returns true (checked before every event and on
-  // Wake) or `deadline` passes. False when the caller is not the window
-  // thread, or on the deadline. `done` runs on the window thread without
-  // the loop's lock; state it reads that another thread changes must be
-  // followed by Wake().
+  // Wake) or `deadline` passes. The window thread runs it all the time; a
+  // modal run or a wait on the window thread runs it nested. False when the
+  // caller is not the window thread, or on the deadline. `done` runs on the
+  // window thread without the loop's lock; state it reads that another
+  // thread changes must be followed by Wake().
   bool RunLoopUntil(const std::function<bool()>& done,
                     Clock::time_point deadline = Clock::time_point::max());
   // Makes a running loop check its condition again. Any thread.
@@ -90,8 +99,9 @@ class HeadlessBackend final : public Backend {
     std::function<void()> fire;
   };
 
-  bool OwnedLocked() const { return windows_ > 0 || depth_ > 0; }
-  void ReleaseIfIdleLocked(std::unique_lock<std::mutex>& lock);
+  void WindowThreadMain();
+  bool LoopLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done,
+                  Clock::time_point deadline);
   void CountActivityLocked();
   template <typename Answer>
   Answer AskResponder(std::function<Answer()> ask);
@@ -100,14 +110,14 @@ class HeadlessBackend final : public Backend {
   std::condition_variable wake_;      // loop: new work or Wake()
   mutable std::condition_variable activityChanged_;
   std::deque<std::function<void()>> tasks_;
-  std::thread::id owner_;
-  int windows_ = 0;
-  int depth_ = 0;
+  std::thread::id windowThreadId_;
+  bool quit_ = false;  // the destructor asks the window thread to end
   std::map<std::pair<const void*, int>, Timer> timers_;
   uint64_t activity_ = 0;
   uint64_t wakes_ = 0;
   std::shared_ptr<Responder> responder_;
   std::vector<std::shared_ptr<Dialog::Life>> open_;
+  std::thread windowThread_;  // set once in the constructor
 };
 
 // Chooses the headless backend for this program (idempotent) and returns

@@ -300,9 +300,9 @@ bool WaitFor(const std::function<bool()>& predicate, Milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   // Conditions set by other threads without an event are seen within this.
   const Milliseconds slice(20);
-  // Only the thread whose windows exist pumps: with no window yet, another
-  // thread may be about to make one and become the window thread.
-  if (b.OwnsWindows()) {
+  // On the window thread (a handler that waits) the loop must keep running
+  // meanwhile; anywhere else the window thread runs it already.
+  if (b.IsWindowThread()) {
     for (;;) {
       if (predicate()) return true;
       Clock::time_point now = Clock::now();

@@ -90,9 +90,8 @@ std::optional<DialogRef> FindOpenDialog(int templateId);
 
 // --- Waiting ------------------------------------------------------------------
 // Waits until `predicate` holds or `timeout` passes; true when it held. On
-// the window thread of open windows it runs the event loop meanwhile (so a
-// test can pump its own modeless window); elsewhere it re-checks after
-// every event the window thread handles.
+// the window thread (inside a handler) it runs the event loop meanwhile;
+// elsewhere it re-checks after every event the window thread handles.
 bool WaitFor(const std::function<bool()>& predicate, Milliseconds timeout);
 // Waits until every call queued so far for the window thread has run.
 void Sync();

@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
 #include "ui/dialog.h"
 #include "ui/headless_backend.h"
@@ -249,6 +254,78 @@ TEST_F(HeadlessThreadsTest, DoModalFromAWorkerRunsOnTheWindowThread) {
   worker.join();
   EXPECT_EQ(code, kIdOk);
   EXPECT_EQ(child.windowThread, parent.windowThread);
+}
+
+TEST_F(HeadlessThreadsTest, ModelessWindowNeedsNoPumpingFromTheThreadThatMadeIt) {
+  ThreadedDialog d;
+  ASSERT_TRUE(d.Create());
+  EXPECT_TRUE(d.HasWindow());
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;  // guarded by mutex
+  std::string seen;
+  std::thread worker([&] {
+    d.SetText(kStatus, "from the worker");
+    seen = d.Text(kStatus);  // waits for the window thread
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+    changed.notify_all();
+  });
+  {
+    // This thread made the window but handles no events while it waits.
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, 2000ms, [&] { return done; }));
+  }
+  // Releases the worker should the window wait for this thread after all.
+  EXPECT_TRUE(headless::WaitFor(
+      [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return done;
+      },
+      2000ms));
+  worker.join();
+  EXPECT_EQ(seen, "from the worker");
+  d.DestroyWindow();
+  EXPECT_TRUE(headless::WaitFor([&] { return !d.HasWindow(); }, 2000ms));
+}
+
+TEST_F(HeadlessThreadsTest, DialogsOpenedAtOnceFromTwoThreadsShareTheWindowThread) {
+  for (int round = 0; round < 20; ++round) {
+    ThreadedDialog first(nullptr, 300);
+    ThreadedDialog second(nullptr, 301);
+    headless::ModalRun runFirst(first);
+    headless::ModalRun runSecond(second);
+    ASSERT_TRUE(runFirst.WaitOpen(2000ms));
+    ASSERT_TRUE(runSecond.WaitOpen(2000ms));
+    EXPECT_TRUE(headless::Type(first, kStatus, "one"));
+    EXPECT_TRUE(headless::Type(second, kStatus, "two"));
+    EXPECT_EQ(headless::TextOf(first, kStatus), "one");
+    EXPECT_EQ(headless::TextOf(second, kStatus), "two");
+    second.EndDialog(kIdCancel);
+    first.EndDialog(kIdOk);
+    EXPECT_EQ(runSecond.Wait(2000ms), kIdCancel);
+    EXPECT_EQ(runFirst.Wait(2000ms), kIdOk);
+    EXPECT_EQ(first.windowThread, second.windowThread);
+    EXPECT_NE(first.windowThread, std::this_thread::get_id());
+  }
+}
+
+TEST_F(HeadlessThreadsTest, TheWindowThreadLeavesProcessSignalsToTheProgram) {
+  // A program that takes SIGTERM through a signal descriptor blocks it on
+  // its own threads; the window thread must not take it instead, where its
+  // default action would end the program.
+  sigset_t usr2;
+  sigemptyset(&usr2);
+  sigaddset(&usr2, SIGUSR2);
+  sigset_t before;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr2, &before), 0);
+  ThreadedDialog d;
+  headless::ModalRun run(d);
+  ASSERT_TRUE(run.WaitOpen(2000ms));
+  ASSERT_EQ(kill(getpid(), SIGUSR2), 0);
+  timespec timeout{2, 0};
+  EXPECT_EQ(sigtimedwait(&usr2, nullptr, &timeout), SIGUSR2);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace
