@@ -187,10 +187,23 @@ uint32_t PacketUnit(const BoxState& s, uint32_t address) {
   return s.upperBank && !s.chip.wordFamily() ? address + 0x10000 : address;
 }
 
+// Row 58's chip takes a 16-byte option packet at 0xFEF0, above its flash,
+// after every image; the box keeps those bytes in the information space.
+constexpr int kOptionPacketRow = 58;
+constexpr uint32_t kOptionPacketAddress = 0xFEF0;
+constexpr size_t kOptionPacketSize = 16;
+
 std::string Program(BoxState& s, uint32_t address, std::string_view data) {
   if (!InIsp(s)) return StatusReply(kFailed);
   if (s.chip.locked()) return StatusReply(kLocked);
   const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+  if (s.chip.row().deviceId == kOptionPacketRow && !s.upperBank &&
+      address == kOptionPacketAddress && data.size() == kOptionPacketSize) {
+    for (size_t i = 0; i < data.size(); ++i) {
+      s.chip.setInfoByte(address + static_cast<uint32_t>(i), bytes[i]);
+    }
+    return StatusReply(kBlockWritten);
+  }
   if (!s.chip.Program(PacketUnit(s, address), {bytes, data.size()})) {
     return StatusReply(kAddressFail);
   }
