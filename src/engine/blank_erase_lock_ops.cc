@@ -1,0 +1,367 @@
+// The three chip operations that need no image: the blank check (reads the
+// whole chip and judges every byte against the erased value), the erase (with
+// the chip-erase variants and the per-model extra ranges) and the lock (the
+// protection write). Each runs on its own operation thread; the steps
+// BlankBytes, BlankWords, EraseChip and LockChip are also chained by the Auto
+// sequence and the ring calibration.
+#include <cstdio>
+#include <string>
+
+#include "engine/flash_thread.h"
+#include "engine/log_kind.h"
+#include "protocol/reply.h"
+
+namespace inscribo {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kBlankBlock = 16;        // bytes (or words) per blank-check read
+constexpr uint32_t kReadTimeoutMs = 5000;
+constexpr uint32_t kLockTimeoutMs = 5000;
+constexpr uint32_t kWordCodeStart = 0x1000;  // first word of the word family's code area
+
+std::string Format(const char* format, unsigned a) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, format, a);
+  return buf;
+}
+
+std::string Format(const char* format, unsigned a, unsigned b) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, format, a, b);
+  return buf;
+}
+
+// The models whose erased code area reads 0x00 rather than 0xFF.
+bool CodeErasedToZero(int deviceId) {
+  switch (deviceId) {
+    case 8:
+    case 32:
+    case 34:
+    case 50:
+    case 57:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Models that need their 0x8000-0x8400 area erased before the main erase.
+bool NeedsPreErase(int deviceId) {
+  return deviceId == 48 || deviceId == 49 || deviceId == 55 || deviceId == 63;
+}
+
+// Models with a separate whole-chip erase command used by Erase Chip.
+bool HasAllErase(int deviceId) { return deviceId == 65 || deviceId == 67; }
+
+// The model whose option area at 0xFEF0-0xFEFF is erased after the main erase.
+constexpr int kOptionAreaModel = 58;
+constexpr uint32_t kOptionAreaFirst = 0xFEF0;
+constexpr uint32_t kOptionAreaLast = 0xFEFF;
+
+}  // namespace
+
+void CFlashThread::BlankThread() {
+  EngineFlags& flags = host_.Flags();
+  PortAccess& port = host_.Port();
+  flags.busy = 1;
+  host_.EnableControls(false, kScopeOperation);
+  const char* result = "fail";
+  if (SetDevice() && SetStatus(IspEntryMode())) {
+    bool blank = device::isWordFamily(host_.Device()) ? BlankWords() : BlankBytes();
+    if (blank) {
+      SetStatus(6);
+      result = "pass";
+    }
+  }
+  port.ReleasePort();
+  flags.busy = 0;
+  host_.EnableControls(true, kScopeOperation);
+  host_.WriteLogLine(kLogBlank, result);
+}
+
+bool CFlashThread::BlankBytes() {
+  const DeviceRecord& device = host_.Device();
+  EngineFlags& flags = host_.Flags();
+  host_.StartRefresh();
+  const uint32_t flashSize = device.flashSize;
+  const uint32_t total = device.deviceEnd();
+  const uint8_t codeBlank = CodeErasedToZero(device.deviceId) ? 0x00 : 0xFF;
+  const uint8_t eepromBlank = device.deviceId == 32 ? 0x00 : 0xFF;
+  flags.stopRequest = 0;
+
+  for (uint32_t a = 0; a < total; a += kBlankBlock) {
+    if (flags.stopRequest == 1) {
+      SetStatus(6);
+      FinishStep();
+      return false;
+    }
+    const bool codeArea = a < flashSize;
+    std::string text;
+    if (codeArea) {
+      // The flash command carries a 16-bit address; the upper bank is
+      // addressed relative to 0x10000.
+      text = command_.ReadFlashCmd(a > 0xFFFF ? a - 0x10000 : a, kBlankBlock);
+    } else {
+      text = command_.ReadEepromCmd(a, kBlankBlock);
+    }
+    if (!Request(text, kReadTimeoutMs, true)) {
+      host_.ShowMessage("cannot receive data!#9", MessageButtons::Ok);
+      FinishStep();
+      return false;
+    }
+    const uint8_t status = ReplyStatus(frame());
+    if (status == reply_status::kDeviceLocked) {
+      host_.ShowMessage(Format("read fail at address[0x%X] response[0xfe] Locking.", a),
+                        MessageButtons::Ok);
+      FinishStep();
+      return false;
+    }
+    const char* blankFail = nullptr;
+    uint8_t expected = 0;
+    if (status == reply_status::kFlashData && codeArea) {
+      blankFail = "blank fail at address[0x%X] response[0x84] data[0x%X].";
+      expected = codeBlank;
+    } else if (status == reply_status::kEepromData && !codeArea) {
+      blankFail = "blank fail at address[0x%X] response[0x87] data[0x%X].";
+      expected = eepromBlank;
+    } else {
+      host_.ShowMessage(Format("read fail at address[0x%X] response[0x%X].", a, status),
+                        MessageButtons::Ok);
+      FinishStep();
+      return false;
+    }
+    // Every byte of the block is judged, in the data-EEPROM area as well.
+    for (uint32_t i = 0; i < kBlankBlock; ++i) {
+      const uint8_t value = ReplyDataByte(frame(), i);
+      if (value != expected) {
+        host_.ShowMessage(Format(blankFail, a, value), MessageButtons::Ok);
+        FinishStep();
+        return false;
+      }
+    }
+    host_.SetProgress(static_cast<int>(uint64_t{a} * 1000 / total));
+  }
+  host_.SetStatusLine("Blank test success !");
+  host_.Pause(1000ms);
+  FinishStep();
+  return true;
+}
+
+bool CFlashThread::BlankWords() {
+  const DeviceRecord& device = host_.Device();
+  EngineFlags& flags = host_.Flags();
+  host_.StartRefresh();
+  const uint32_t total = device.deviceEnd();
+  flags.stopRequest = 0;
+
+  for (uint32_t w = kWordCodeStart; w < total; w += kBlankBlock) {
+    if (flags.stopRequest == 1) {
+      SetStatus(6);
+      FinishStep();
+      return false;
+    }
+    if (!Request(command_.ReadFlashCmd(w, kBlankBlock), kReadTimeoutMs, true)) {
+      host_.ShowMessage("cannot receive data!#9", MessageButtons::Ok);
+      FinishStep();
+      return false;
+    }
+    const uint8_t status = ReplyStatus(frame());
+    if (status == reply_status::kDeviceLocked) {
+      host_.ShowMessage(Format("read fail at address[0x%X] response[0xfe] Locking.", w),
+                        MessageButtons::Ok);
+      FinishStep();
+      return false;
+    }
+    if (status != reply_status::kFlashData) {
+      host_.ShowMessage(Format("read fail at address[0x%X] response[0x%X].", w, status),
+                        MessageButtons::Ok);
+      FinishStep();
+      return false;
+    }
+    // 16 words, each high byte then low byte; an erased word is 0xFFFF.
+    for (uint32_t i = 0; i < 2 * kBlankBlock; ++i) {
+      const uint8_t value = ReplyDataByte(frame(), i);
+      if (value != 0xFF) {
+        host_.ShowMessage(
+            Format("blank fail at address[0x%X] response[0x84] data[0x%X].", w, value),
+            MessageButtons::Ok);
+        FinishStep();
+        return false;
+      }
+    }
+    host_.SetProgress(static_cast<int>(uint64_t{w} * 1000 / total));
+  }
+  host_.SetStatusLine("Blank test success !");
+  host_.Pause(1000ms);
+  FinishStep();
+  return true;
+}
+
+void CFlashThread::EraseThread() {
+  EngineFlags& flags = host_.Flags();
+  PortAccess& port = host_.Port();
+  flags.busy = 1;
+  host_.EnableControls(false, kScopeOperation);
+  host_.StartElapsed();
+
+  // The information checks guard the block across the erase when the option
+  // asks for them; inside the Auto sequence, Auto runs its own checks.
+  const EngineOptions options = host_.Options();
+  const bool infoChecks = options.InfoVerify != 0 && autoRunning == 0;
+  bool erased = false;
+  do {
+    if (!SetDevice()) break;
+    if (infoChecks) {
+      if (!SetStatus(IspEntryMode())) break;
+      if (host_.Device().restoreInfo == 1 && !WriteInfoBlock()) break;
+      // The readings only keep the copy and warn; a No ends the erase.
+      if (FirstInfoCheck(0).declined) break;
+    }
+    if (!SetStatus(IspEntryMode())) break;
+    if (!EraseChip()) break;
+    if (infoChecks) {
+      if (SecondInfoCheck().declined) break;
+      // Memory only: the chip is not written here, so this cannot fail.
+      RestoreInfo(false);
+    }
+    erased = true;
+  } while (false);
+
+  if (erased) {
+    SetStatus(6);
+    port.ReleasePort();
+    host_.WriteLogLine(kLogErase, "pass");
+    host_.StopElapsed();
+    flags.busy = 0;
+    host_.EnableControls(true, kScopeOperation);
+    return;
+  }
+  port.ReleasePort();
+  flags.busy = 0;
+  host_.StopElapsed();
+  host_.SetResultDisplay("FAIL");
+  host_.EnableControls(true, kScopeOperation);
+  host_.WriteLogLine(kLogErase, "fail");
+}
+
+bool CFlashThread::EraseChip() {
+  const DeviceRecord& device = host_.Device();
+  PortAccess& port = host_.Port();
+  const int id = device.deviceId;
+  const uint32_t timeoutMs = device.eraseTimeoutMs;
+
+  if (NeedsPreErase(id)) {
+    port.ResetReply();
+    port.SendText(command_.EraseChipCmd(0x8000, 0x8400, id, eraseChipMode));
+    host_.SetStatusLine("erase running...");
+    host_.Pause(100ms);
+    if (port.AwaitReply(timeoutMs) != ReplyState::Received) {
+      host_.ShowMessage("cannot receive data!#13", MessageButtons::Ok);
+      return false;
+    }
+    TakeFrame();  // the box's status for this area is not judged
+    host_.SetStatusLine("Erase Success!");
+  }
+
+  const uint32_t first = device::isWordFamily(device) ? kWordCodeStart : 0;
+  const uint32_t last = device.deviceEnd() - 1;
+  std::string text;
+  if (eraseChipMode == 1 && HasAllErase(id)) {
+    text = command_.AllEraseCmd();
+  } else {
+    text = command_.EraseChipCmd(first, last, id, eraseChipMode);
+  }
+  port.ResetReply();
+  port.SendText(text);
+  host_.SetStatusLine(" erase running...");
+  const std::string running = host_.StatusLine();
+  if (port.AwaitReply(timeoutMs) != ReplyState::Received) {
+    host_.ShowMessage("cannot receive data!#14", MessageButtons::Ok);
+    return false;
+  }
+  TakeFrame();
+
+  auto refused = [&](uint8_t status) {
+    if (status == reply_status::kEraseCalibrationFailed) {
+      host_.SetStatusLine(running + " ==> Auto Calibration fail!");
+    } else {
+      host_.SetStatusLine(Format("erase fail[%X]", status));
+    }
+    return false;
+  };
+
+  uint8_t status = ReplyStatus(frame());
+  if (status != device.eraseOkStatus) return refused(status);
+  host_.SetStatusLine(running + " ==> Erase Success!");
+  host_.Pause(500ms);
+
+  if (id == kOptionAreaModel) {
+    if (!Request(command_.EraseChipCmd(kOptionAreaFirst, kOptionAreaLast, id, eraseChipMode),
+                 timeoutMs)) {
+      host_.ShowMessage("cannot receive data!#14", MessageButtons::Ok);
+      return false;
+    }
+    status = ReplyStatus(frame());
+    if (status != device.eraseOkStatus) return refused(status);
+    host_.SetStatusLine(host_.StatusLine() + " ==> Erase Success!");
+    host_.Pause(100ms);
+  }
+  return true;
+}
+
+void CFlashThread::LockThread() {
+  EngineFlags& flags = host_.Flags();
+  PortAccess& port = host_.Port();
+  flags.busy = 1;
+  host_.EnableControls(false, kScopeOperation);
+  const char* result = "fail";
+  if (!SetDevice()) {
+    port.ReleasePort();
+  } else if (SetStatus(IspEntryMode())) {  // a failed entry has released the port
+    // The verdict is the box's answer to the lock request; the target is
+    // switched off either way, since the box has finished with the chip.
+    const bool locked = LockChip();
+    SetStatus(6);
+    port.ReleasePort();
+    if (locked) result = "pass";
+  }
+  flags.busy = 0;
+  host_.EnableControls(true, kScopeOperation);
+  host_.WriteLogLine(kLogLock, result);
+}
+
+bool CFlashThread::LockChip() {
+  const DeviceRecord& device = host_.Device();
+  host_.StartRefresh();
+  const std::string text = command_.LockCmd(device.lockArgs, device.lockValue);
+  if (!Request(text, kLockTimeoutMs, true)) {
+    host_.StopRefresh();
+    host_.ShowMessage("cannot receive data!#10", MessageButtons::Ok);
+    return false;
+  }
+  const uint8_t status = ReplyStatus(frame());
+  switch (status) {
+    case reply_status::kProgramTimeFailure:
+      host_.ShowMessage("program time addr[0x0000] fail", MessageButtons::Ok);
+      host_.StopRefresh();
+      return false;
+    case reply_status::kAddressFailure:
+      host_.ShowMessage("address addr[0x0000] fail", MessageButtons::Ok);
+      host_.StopRefresh();
+      return false;
+    case reply_status::kLocked:
+    case reply_status::kLockedAlt:
+      host_.SetStatusLine(text + " ==> Lock Success!");
+      host_.Pause(1000ms);
+      FinishStep();
+      return true;
+    default:
+      host_.ShowMessage(Format("lock fail[%X]", status), MessageButtons::Ok);
+      FinishStep();
+      return false;
+  }
+}
+
+}  // namespace inscribo

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "engine/testing/sim_host.h"
+
+namespace inscribo {
+namespace {
+
+using testing::SimHost;
+
+std::vector<std::string> Requests(const sim::Box& box) {
+  std::vector<std::string> requests;
+  for (const std::string& line : box.transcript()) {
+    if (line.rfind("> ", 0) == 0) requests.push_back(line.substr(2));
+  }
+  return requests;
+}
+
+TEST(SetUp, SetDeviceAndIspEntryAtThreeVolts) {
+  SimHost host("QZ3xxK");
+  ASSERT_TRUE(host.OpenPort());
+  EXPECT_TRUE(host.flash().EnterIsp());
+  EXPECT_EQ(Requests(host.box()),
+            (std::vector<std::string>{"$SD,00a0#OK", "$set_status,0002#OK"}));
+  std::vector<std::string> lines = host.statusLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "Send Protocol(SetDevice) to Pavlix... ==> SetDevice Success!");
+  EXPECT_EQ(lines.back().rfind("ISP Mode 3.3V Enter Success. [end time] - ", 0), 0u);
+  host.Port().ReleasePort();
+}
+
+// The "5v" choice reaches the box only for a row that may be powered at 5 V.
+TEST(SetUp, FiveVoltOnlyForFiveVoltRows) {
+  struct Case {
+    const char* device;
+    unsigned isp, run;
+  };
+  for (const Case& c : {Case{"KORIN1.0 B", 9, 8}, Case{"QZ3xxK", 2, 7}}) {
+    SimHost host(c.device);
+    host.fiveVolt() = true;
+    EXPECT_EQ(host.flash().IspEntryMode(), c.isp) << c.device;
+    EXPECT_EQ(host.flash().RunMode(), c.run) << c.device;
+  }
+}
+
+TEST(SetUp, WrongFamilyStatusFailsSetDevice) {
+  sim::Options options;
+  options.faults.status["SD"] = 0x91;
+  SimHost host("QZ3xxK", options);
+  ASSERT_TRUE(host.OpenPort());
+  EXPECT_FALSE(host.flash().SetDevice());
+  EXPECT_EQ(host.statusLines().back(), "set device fail[91]");
+  host.Port().ReleasePort();
+}
+
+TEST(SetUp, NoReplyToSetDeviceAsksToCheckTheBox) {
+  sim::Options options;
+  options.faults.noReply = {1};
+  SimHost host("QZ3xxK", options);
+  ASSERT_TRUE(host.OpenPort());
+  EXPECT_FALSE(host.flash().SetDevice());
+  EXPECT_EQ(host.messageTexts(), std::vector<std::string>{"ERROR : Check the Pavlix"});
+  host.Port().ReleasePort();
+}
+
+TEST(SetUp, RefusedModeEntryPowersOffAndReleasesThePort) {
+  sim::Options options;
+  options.faults.status["set_status"] = 0x00;
+  SimHost host("QZ3xxK", options);
+  ASSERT_TRUE(host.OpenPort());
+  host.Flags().busy = 1;
+  EXPECT_FALSE(host.flash().SetStatus(2));
+  EXPECT_EQ(host.statusLines().back(), "ISP mode enter FAIL");
+  EXPECT_EQ(host.resultDisplay(), "FAIL");
+  EXPECT_EQ(host.Port().portOpen.load(), 0);
+  EXPECT_EQ(host.Flags().busy.load(), 0);
+  std::vector<std::string> requests = Requests(host.box());
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1], "$set_status,0006#OK");
+}
+
+TEST(SetUp, NoReplyToSetStatusIsInitFail) {
+  sim::Options options;
+  options.faults.noReply = {1};
+  SimHost host("QZ3xxK", options);
+  ASSERT_TRUE(host.OpenPort());
+  EXPECT_FALSE(host.flash().SetStatus(2));
+  EXPECT_EQ(host.statusLines().back(), "Init. FAIL");
+  EXPECT_EQ(host.Port().portOpen.load(), 0);
+}
+
+TEST(TargetControl, RunThenStopTarget) {
+  SimHost host("QZ3xxK");
+  ASSERT_TRUE(host.Run(Operation::RunTarget));
+  EXPECT_EQ(host.Flags().targetRunning.load(), 1);
+  EXPECT_EQ(host.statusLines().back(), "run target");
+  EXPECT_EQ(host.Port().portOpen.load(), 0);
+  ASSERT_TRUE(host.Run(Operation::StopTarget));
+  EXPECT_EQ(host.Flags().targetRunning.load(), 0);
+  EXPECT_EQ(host.statusLines().back(), "stop target");
+  EXPECT_EQ(Requests(host.box()),
+            (std::vector<std::string>{"$SD,00a0#OK", "$set_status,0007#OK", "$SD,00a0#OK",
+                                      "$set_status,0006#OK"}));
+  EXPECT_EQ(host.Flags().busy.load(), 0);
+}
+
+}  // namespace
+}  // namespace inscribo
