@@ -1,0 +1,79 @@
+// The main window on the Qt backend (offscreen platform): it starts with the
+// defaults, loads the example image for its device, and is saved as
+// screenshots (build/screenshots/main-window.png, main-window-loaded.png)
+// for a person to look at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "app/inscribo_dlg.h"
+#include "app/main_template.h"
+#include "app/test_temp_dir.h"
+#include "ui/qt/qt_backend.h"
+#include "ui/scripted_responder.h"
+
+// The system's font configuration library keeps a cache for the life of the
+// process; under the leak checker that shows as a leak that is not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+namespace inscribo {
+namespace {
+
+using namespace main_id;
+
+TEST(MainWindowQtTest, StartsThenLoadsTheExampleAndIsPhotographed) {
+  static int argc = 1;
+  static char name[] = "app_main_window_qt_test";
+  static char* argv[] = {name, nullptr};
+  ui::Backend& backend = ui::qt::UseQtBackend(argc, argv);
+  auto responder = std::make_shared<ui::ScriptedResponder>();
+  backend.SetResponder(responder);
+
+  testing::TempDir dir;
+  const std::string settings = dir.File("PNLOG/Pavlix_Manager.ini");
+  ::setenv("INSCRIBO_SETTINGS", settings.c_str(), 1);
+  ASSERT_TRUE(CreateSettingsDirectory(settings));
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+
+  CInscriboDlg::Environment env;
+  env.listPorts = [] { return std::vector<std::string>{"/dev/ttyUSB0"}; };
+  auto window = std::make_unique<CInscriboDlg>(env);
+  ASSERT_TRUE(window->Create());
+  EXPECT_EQ(window->Caption(), "Pavlix_Manager_V19.21");
+  EXPECT_EQ(window->Text(kDeviceList), "KORIN1.0 B");
+  EXPECT_EQ(window->Text(kModelList), "P3000");
+  EXPECT_EQ(window->Check(kVolt33), 1);
+  EXPECT_EQ(window->Text(1177), "Erase.");
+  EXPECT_EQ(window->Text(1180), "Blank");
+  EXPECT_EQ(window->StaticStyleFor(1177).text, ui::Rgb(0, 255, 0));
+  EXPECT_EQ(window->StaticStyleFor(kResult).background, ui::Rgb(0, 0, 0));
+  const std::string shots = INSCRIBO_SCREENSHOT_DIR;
+  ASSERT_TRUE(ui::qt::SaveScreenshot(*window, shots + "/main-window.png"));
+
+  // The operator picks QZ3xxK and opens the example image.
+  ASSERT_GE(window->SetCurSel(kDeviceList, window->FindStringExact(kDeviceList, "QZ3xxK")), 0);
+  window->OnCommand(kDeviceList, ui::kSelectionChange);
+  EXPECT_FALSE(window->IsVisible(kVolt5));
+  const std::string example = std::string(INSCRIBO_EXAMPLES_DIR) + "/qz3xxk-test-pattern.hex";
+  responder->AnswerNextFile(example);
+  window->OnCommand(kOpen, ui::kButtonClicked);
+  EXPECT_EQ(window->Text(kResult), "LOAD");
+  EXPECT_EQ(window->Text(kChecksum), "0xE3C2");
+  EXPECT_EQ(window->Text(kOldChecksum), "0xE3C2  ");
+  EXPECT_EQ(window->Image().imageEnd, 0x17Fu);
+  EXPECT_EQ(window->FilePath(), example);
+  EXPECT_TRUE(responder->Boxes().empty());
+  window->SetStatusLine("Loaded " + example);
+  ASSERT_TRUE(ui::qt::SaveScreenshot(*window, shots + "/main-window-loaded.png"));
+
+  window->DestroyWindow();
+  window.reset();
+  backend.SetResponder(nullptr);
+  std::filesystem::current_path(previous);
+}
+
+}  // namespace
+}  // namespace inscribo
