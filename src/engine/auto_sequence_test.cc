@@ -19,26 +19,15 @@ namespace {
 
 using testing::LogEntry;
 using testing::SimHost;
+using testing::Requests;
+using testing::CountStartingWith;
+using testing::HookedHost;
 using Strings = std::vector<std::string>;
 
 // KoRIN2.4: family 0x11, 4 KiB of flash erased to 0xFF, 32-byte packets,
 // information block 0x1000-0x103F (read and written as its first and last
 // eight bytes), no write-back of its own.
 constexpr const char* kChip = "KoRIN2.4";
-
-Strings Requests(const sim::Box& box) {
-  Strings requests;
-  for (const std::string& line : box.transcript()) {
-    if (line.rfind("> ", 0) == 0) requests.push_back(line.substr(2));
-  }
-  return requests;
-}
-
-size_t CountStartingWith(const Strings& lines, const std::string& prefix) {
-  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-    return l.rfind(prefix, 0) == 0;
-  }));
-}
 
 std::string Hex4(unsigned value) {
   char buf[16];
@@ -53,19 +42,6 @@ std::string PacketLine(uint32_t address, const std::vector<uint8_t>& data) {
   body.append(data.begin(), data.end());
   return "+$pf" + sim::EscapeForTrace(body) + "#OK";
 }
-
-// A host that can act at a chosen moment of the operation: `onStatus` runs
-// on the operation thread each time the status line is written, so what it
-// does happens exactly between two requests.
-class HookedHost : public SimHost {
- public:
-  using SimHost::SimHost;
-  std::function<void(const std::string&)> onStatus;
-  void SetStatusLine(const std::string& text) override {
-    SimHost::SetStatusLine(text);
-    if (onStatus) onStatus(text);
-  }
-};
 
 // Options with every step off.
 EngineOptions NoSteps() {

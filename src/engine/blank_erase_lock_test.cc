@@ -17,21 +17,9 @@ namespace {
 
 using testing::LogEntry;
 using testing::SimHost;
+using testing::Requests;
+using testing::CountStartingWith;
 using Strings = std::vector<std::string>;
-
-Strings Requests(const sim::Box& box) {
-  Strings requests;
-  for (const std::string& line : box.transcript()) {
-    if (line.rfind("> ", 0) == 0) requests.push_back(line.substr(2));
-  }
-  return requests;
-}
-
-size_t CountStartingWith(const Strings& lines, const std::string& prefix) {
-  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-    return l.rfind(prefix, 0) == 0;
-  }));
-}
 
 bool Contains(const Strings& lines, const std::string& text) {
   return std::find(lines.begin(), lines.end(), text) != lines.end();

@@ -23,16 +23,10 @@ namespace inscribo {
 namespace {
 
 using testing::SimHost;
+using testing::Requests;
+using testing::HookedHost;
 using Strings = std::vector<std::string>;
 using Writes = std::vector<std::pair<uint32_t, uint8_t>>;
-
-Strings Requests(const sim::Box& box) {
-  Strings requests;
-  for (const std::string& line : box.transcript()) {
-    if (line.rfind("> ", 0) == 0) requests.push_back(line.substr(2));
-  }
-  return requests;
-}
 
 std::string Hex4(unsigned value) {
   char buf[16];
@@ -70,18 +64,6 @@ Writes Join(Writes a, const Writes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-
-// A host that acts at a chosen moment: `onStatus` runs on the thread of the
-// step each time the status line is written, between two requests.
-class HookedHost : public SimHost {
- public:
-  using SimHost::SimHost;
-  std::function<void(const std::string&)> onStatus;
-  void SetStatusLine(const std::string& text) override {
-    SimHost::SetStatusLine(text);
-    if (onStatus) onStatus(text);
-  }
-};
 
 // Opens the port and enters ISP mode as an operation does, then forgets
 // those requests so that a test sees only the step's own.

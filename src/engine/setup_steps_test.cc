@@ -6,14 +6,7 @@ namespace inscribo {
 namespace {
 
 using testing::SimHost;
-
-std::vector<std::string> Requests(const sim::Box& box) {
-  std::vector<std::string> requests;
-  for (const std::string& line : box.transcript()) {
-    if (line.rfind("> ", 0) == 0) requests.push_back(line.substr(2));
-  }
-  return requests;
-}
+using testing::Requests;
 
 TEST(SetUp, SetDeviceAndIspEntryAtThreeVolts) {
   SimHost host("QZ3xxK");

@@ -17,15 +17,8 @@ namespace {
 
 using testing::LogEntry;
 using testing::SimHost;
+using testing::Requests;
 using Strings = std::vector<std::string>;
-
-Strings Requests(const sim::Box& box) {
-  Strings requests;
-  for (const std::string& line : box.transcript()) {
-    if (line.rfind("> ", 0) == 0) requests.push_back(line.substr(2));
-  }
-  return requests;
-}
 
 // The requests after the set-up pair ("$SD,...", "$set_status,...").
 Strings BodyRequests(const sim::Box& box) {

@@ -45,6 +45,15 @@ constexpr uint32_t kOptionPacketAddress = 0xFEF0;
 constexpr uint8_t kOptionPacket[16] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                        0x00, 0x00, 0x02, 0x00, 0x00, 0x02, 0x00, 0x00};
 
+// The writers refuse to start without an image: the operator is told, the
+// port released and the runner freed.
+bool RefuseWithoutImage(EngineHost& host) {
+  host.ShowMessage("There is not device. Please load device again", MessageButtons::Ok);
+  host.Port().ReleasePort();
+  host.Flags().busy = 0;
+  return false;
+}
+
 std::string Format(const char* format, unsigned value) {
   char buf[128];
   std::snprintf(buf, sizeof buf, format, value);
@@ -152,12 +161,7 @@ bool CFlashThread::WriteFlat() {
 
   uint32_t block = static_cast<uint32_t>(
       device::programPacketSize(device, host_.Options().mHighSpeedWrite != 0));
-  if (image.imageEnd == 0) {
-    host_.ShowMessage("There is not device. Please load device again", MessageButtons::Ok);
-    port.ReleasePort();
-    flags.busy = 0;
-    return false;
-  }
+  if (image.imageEnd == 0) return RefuseWithoutImage(host_);
   // No block reaches past the image buffer, whatever imageEnd claims.
   const uint32_t end = std::min<uint32_t>(image.imageEnd, kImageBytes - 1);
   // A block of 0xFF is erased flash only where the erased byte is 0xFF; on
@@ -226,12 +230,7 @@ bool CFlashThread::WriteBanked() {
   if (host_.Options().mHighSpeedWrite != 0 && device.highSpeedWrite == 1) {
     block = kHighSpeedLargeBlock;
   }
-  if (image.imageEnd == 0) {
-    host_.ShowMessage("There is not device. Please load device again", MessageButtons::Ok);
-    port.ReleasePort();
-    flags.busy = 0;
-    return false;
-  }
+  if (image.imageEnd == 0) return RefuseWithoutImage(host_);
   const uint32_t end = std::min<uint32_t>(image.imageEnd, kImageBytes - 1);
 
   auto fail = [&] {
@@ -312,12 +311,7 @@ bool CFlashThread::WriteWords() {
   }
   image.RebuildWordsFromBytes();
 
-  if (image.imageEnd == 0) {
-    host_.ShowMessage("There is not device. Please load device again", MessageButtons::Ok);
-    port.ReleasePort();
-    flags.busy = 0;
-    return false;
-  }
+  if (image.imageEnd == 0) return RefuseWithoutImage(host_);
 
   uint32_t block = device.packetSize;
   if (host_.Options().mHighSpeedWrite != 0 && device.highSpeedWrite == 1) {

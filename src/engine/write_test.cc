@@ -15,14 +15,7 @@ namespace {
 
 using testing::LogEntry;
 using testing::SimHost;
-
-std::vector<std::string> Requests(const sim::Box& box) {
-  std::vector<std::string> requests;
-  for (const std::string& line : box.transcript()) {
-    if (line.rfind("> ", 0) == 0) requests.push_back(line.substr(2));
-  }
-  return requests;
-}
+using testing::Requests;
 
 // The bytes of a transcript line ("\xNN" escapes undone).
 std::string Unescape(const std::string& line) {
@@ -656,7 +649,6 @@ TEST(WriteThread, FailedSetUpEndsWithoutPowerOff) {
   EXPECT_EQ(Requests(host.box()), std::vector<std::string>{"$SD,0080#OK"});
   ExpectEnded(host, "false");
 }
-
 
 // With InfoVerify the block is read (and the trim pair judged) before any
 // packet; the write goes on only when the operator agrees and the last read

@@ -1,5 +1,6 @@
 #include "engine/testing/sim_host.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 
@@ -164,6 +165,20 @@ void SimHost::ShowChecksum() {
 
 void SimHost::Pause(std::chrono::milliseconds duration) {
   std::this_thread::sleep_for(duration / divisor_);
+}
+
+std::vector<std::string> Requests(const sim::Box& box) {
+  std::vector<std::string> requests;
+  for (const std::string& line : box.transcript()) {
+    if (line.rfind("> ", 0) == 0) requests.push_back(line.substr(2));
+  }
+  return requests;
+}
+
+size_t CountStartingWith(const std::vector<std::string>& lines, const std::string& prefix) {
+  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+    return l.rfind(prefix, 0) == 0;
+  }));
 }
 
 }  // namespace inscribo::testing

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -119,5 +120,23 @@ class SimHost : public EngineHost {
   std::vector<uint8_t> view_;
   int checksumShown_ = 0;
 };
+
+// A SimHost that acts at a chosen moment: `onStatus` runs on the operation
+// thread each time the status line is written, so what it does happens
+// exactly between two requests.
+class HookedHost : public SimHost {
+ public:
+  using SimHost::SimHost;
+  std::function<void(const std::string&)> onStatus;
+  void SetStatusLine(const std::string& text) override {
+    SimHost::SetStatusLine(text);
+    if (onStatus) onStatus(text);
+  }
+};
+
+// The requests of the box's transcript, in order, as received.
+std::vector<std::string> Requests(const sim::Box& box);
+// How many of `lines` begin with `prefix`.
+size_t CountStartingWith(const std::vector<std::string>& lines, const std::string& prefix);
 
 }  // namespace inscribo::testing
