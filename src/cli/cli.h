@@ -4,7 +4,8 @@
 //
 // Exit status: 0 done, 1 the command was refused or failed (the reason is on
 // `err`), 2 a usage error (unknown command, option or device, missing or
-// surplus arguments).
+// surplus arguments) or a file or device that cannot be used, 3 the port
+// could not be opened.
 //
 // Adding a command: write its run function (a file per group of commands),
 // list it in the command table in cli.cc and its options in the option table.
@@ -24,6 +25,7 @@ namespace inscribo::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitPort = 3;
 
 inline constexpr std::string_view kProgram = "inscribo-cli";
 
@@ -40,6 +42,7 @@ struct Command {
   std::string_view summary;   // one line for the command list
   std::string_view details;   // further lines of the command's own help
   std::span<const std::string_view> options;  // the option names it accepts
+  bool operatorOptions;  // it also accepts OperatorOptionNames() (chip commands)
   int minArguments;
   int maxArguments;
   int (*run)(const Invocation&);

@@ -8,6 +8,12 @@ std::optional<std::string> ParsedLine::Value(std::string_view option) const {
   return found->second;
 }
 
+std::vector<std::string> ParsedLine::Values(std::string_view option) const {
+  const auto found = allValues.find(option);
+  if (found == allValues.end()) return {};
+  return found->second;
+}
+
 std::optional<ParsedLine> ParseLine(std::span<const std::string> args,
                                     std::span<const OptionSpec> options, std::string& error) {
   ParsedLine line;
@@ -51,6 +57,7 @@ std::optional<ParsedLine> ParseLine(std::span<const std::string> args,
       error = "option '" + name + "' needs a value (" + std::string(spec->valueName) + ")";
       return std::nullopt;
     }
+    line.allValues[name].push_back(line.options[name]);
   }
   if (!words.empty()) {
     line.command = words.front();

@@ -26,13 +26,16 @@ struct OptionSpec {
 struct ParsedLine {
   std::string command;  // empty when the line has none
   // Option name ("--device") to its value ("" for a flag). A repeated option
-  // keeps its last value.
+  // keeps its last value here; `Values` gives every value in line order.
   std::map<std::string, std::string, std::less<>> options;
+  std::map<std::string, std::vector<std::string>, std::less<>> allValues;
   std::vector<std::string> arguments;
   bool help = false;  // -h or --help anywhere before "--"
 
   bool Has(std::string_view option) const { return options.find(option) != options.end(); }
   std::optional<std::string> Value(std::string_view option) const;
+  // Every value given to `option`, in line order (for repeatable options).
+  std::vector<std::string> Values(std::string_view option) const;
 };
 
 // Parses `args` (without the program name). On a line that breaks the

@@ -42,6 +42,18 @@ TEST(ParseLine, AcceptedLines) {
   }
 }
 
+TEST(ParseLine, RepeatedOptionsKeepEveryValueInOrder) {
+  std::string error;
+  const std::vector<std::string> args = {"x", "--device=A", "--yes", "--device", "--B", "y"};
+  const std::optional<ParsedLine> line = ParseLine(args, kTable, error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(line->Values("--device"), (std::vector<std::string>{"A", "--B"}));
+  EXPECT_EQ(line->Value("--device"), "--B");
+  EXPECT_EQ(line->Values("--yes"), std::vector<std::string>{""});
+  EXPECT_TRUE(line->Values("--other").empty());
+  EXPECT_EQ(line->arguments, std::vector<std::string>{"y"});
+}
+
 TEST(ParseLine, RejectedLines) {
   struct Case {
     std::vector<std::string> args;

@@ -105,4 +105,61 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, std::chrono::millise
   return run;
 }
 
+BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv,
+                                     std::chrono::milliseconds deadline) {
+  int outPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0) return;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int devNull = ::open("/dev/null", O_RDWR);
+    if (devNull >= 0) {
+      ::dup2(devNull, 0);
+      ::dup2(devNull, 2);
+    }
+    ::dup2(outPipe[1], 1);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(outPipe[1]);
+  outFd_ = outPipe[0];
+  if (child < 0) return;
+  pid_ = child;
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    pollfd in{outFd_, POLLIN, 0};
+    const int ready = ::poll(&in, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return;
+    char c = 0;
+    const ssize_t got = ::read(outFd_, &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      firstLine_.clear();
+      return;
+    }
+    if (c == '\n') return;
+    firstLine_ += c;
+  }
+}
+
+BackgroundProgram::~BackgroundProgram() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    pollfd exitPoll{pidFd, POLLIN, 0};
+    if (pidFd < 0 || ::poll(&exitPoll, 1, 5000) <= 0) ::kill(pid_, SIGKILL);
+    if (pidFd >= 0) ::close(pidFd);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  CloseIfOpen(outFd_);
+}
+
 }  // namespace inscribo::testing

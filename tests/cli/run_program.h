@@ -23,4 +23,25 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::vector<std::string>& argv,
                       std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
+// A program left running beside the test (a pavlix-sim box): started with
+// no standard input, its first line of standard output read within the
+// deadline. The destructor ends it with SIGTERM, and with SIGKILL when it
+// has not ended within five seconds, by its own process id.
+class BackgroundProgram {
+ public:
+  explicit BackgroundProgram(const std::vector<std::string>& argv,
+                             std::chrono::milliseconds deadline = std::chrono::seconds(10));
+  ~BackgroundProgram();
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+  // The first line it printed, without its line end; empty when none came.
+  const std::string& firstLine() const { return firstLine_; }
+
+ private:
+  int pid_ = -1;
+  int outFd_ = -1;
+  std::string firstLine_;
+};
+
 }  // namespace inscribo::testing
