@@ -72,6 +72,14 @@ TEST(MainTemplateTest, ControlsHaveTheirIdsKindsTextsAndPlaces) {
   EXPECT_TRUE(ui::FindControl(t, 1083)->Has(ui::kSorted));
   EXPECT_TRUE(ui::FindControl(t, 1174)->Has(ui::kDropDown));
   EXPECT_TRUE(ui::FindControl(t, 1005)->Has(ui::kDropDownList));
+  EXPECT_TRUE(ui::FindControl(t, 1006)->Has(ui::kDropDownList));
+  // Of the four lists only the device list has a scroll bar.
+  for (int id : {1174, 1005, 1006, 1083}) {
+    EXPECT_EQ(ui::FindControl(t, id)->Has(ui::kVScroll), id == 1083) << id;
+  }
+  for (int id : {1151, 1152, 1187, 1177, 1179, 1180, 1181, 1182, 1183, 1184, 1185, 1186}) {
+    EXPECT_TRUE(ui::FindControl(t, id)->Has(ui::kAlignCentre)) << id;
+  }
   EXPECT_TRUE(ui::FindControl(t, 1155)->Has(ui::kAlignRight));
   // No default button: Enter presses nothing.
   for (const ui::ControlTemplate& control : t.controls) {
@@ -79,6 +87,23 @@ TEST(MainTemplateTest, ControlsHaveTheirIdsKindsTextsAndPlaces) {
   }
   // The two voltage radios form a group of their own.
   EXPECT_EQ(ui::RadioGroupOf(t, 1086), (std::vector<int>{1085, 1086}));
+  // The frames without an id, in template order.
+  std::vector<std::pair<std::string, ui::Rect>> frames;
+  for (const ui::ControlTemplate& control : t.controls) {
+    if (control.kind == ControlKind::kGroupBox && control.id == ui::kIdStatic) {
+      frames.emplace_back(control.text, control.rect);
+    }
+  }
+  EXPECT_EQ(frames, (std::vector<std::pair<std::string, ui::Rect>>{
+                        {" FILE ", {7, 6, 166, 47}},
+                        {" SERIAL ", {176, 6, 50, 47}},
+                        {" IC ", {228, 6, 87, 47}},
+                        {" FUNCTION ", {372, 6, 70, 59}},
+                        {"", {372, 63, 70, 116}},
+                        {"", {372, 176, 70, 117}},
+                        {"Elapsed Time", {282, 229, 87, 25}},
+                    }));
+  EXPECT_EQ(t.style, ui::kSystemMenu | ui::kMinimiseBox | ui::kModalFrame);
 }
 
 TEST(MainTemplateTest, ScopesDifferOnlyInStopAndRunTarget) {

@@ -90,7 +90,11 @@ void CInscriboDlg::OnWrite() {
   if (flags_.targetRunning) return;
   // Reloading now would change the image under a running operation.
   if (OperationRunning()) return;
-  if (!LoadCurrentFile()) {
+  const bool loaded = LoadCurrentFile();
+  // Yes to the load's format question ends the application: the file the
+  // operator has just rejected must not go on to the chip.
+  if (EndRequested()) return;
+  if (!loaded) {
     MessageBox("Error: data is null \r\nLoad hex file");
     return;
   }
@@ -106,6 +110,8 @@ void CInscriboDlg::OnWrite() {
 }
 
 void CInscriboDlg::OnAuto() {
+  // As for Write: a reload now would change the image under a running
+  // operation.
   if (OperationRunning()) return;
   bool reload;
   {
@@ -116,6 +122,7 @@ void CInscriboDlg::OnAuto() {
     RememberPath(FilePath());
     CheckFileType();
     LoadCurrentFile();
+    if (EndRequested()) return;  // the format question was answered Yes
   }
   flags_.stopRequest = 0;
   SetOperationName("");

@@ -106,6 +106,31 @@ TEST_F(OperationCommandsTest, WriteAndAutoNeedAFileOfTheRightKind) {
   EXPECT_EQ(responder->Boxes().size(), 4u);
 }
 
+TEST_F(OperationCommandsTest, FormatQuestionAnsweredYesEndsBeforeWriteOrAutoStarts) {
+  // Byte 0 of the file is 0xFF, not 0x02: the load asks whether to end.
+  const std::string bad = MakeFile("bad.hex", ":01000000FF00\n:00000001FF\n");
+  WriteSettings("[CInscriboDlg]\nmHexFormatCheck=1\nmHexAutoReload=1\nm_FullFilePath0=" + bad +
+                "\n");
+  size_t boxes = 0;
+  for (int button : {kWrite, kAuto}) {
+    run.reset();
+    window.reset();
+    Start();  // a new run: the question may be asked again
+    responder->AnswerNextBox(ui::MessageResult::kYes);
+    ASSERT_TRUE(hd::Press(*window, button));
+    EXPECT_EQ(run->Wait(10s), ui::kIdCancel) << button;
+    // Only the question: the command went no further (with no port chosen,
+    // going on would have asked for one).
+    ASSERT_EQ(responder->Boxes().size(), ++boxes) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(responder->Boxes().back().text,
+              "Hex open Error!! \n(HexFormat is incorrect)\n\nDo yo want End? ");
+    EXPECT_FALSE(window->Flash().Running());
+    EXPECT_EQ(window->Port().portOpen.load(), 0);
+  }
+  EXPECT_EQ(LogText().find("[WRITE"), std::string::npos);
+  EXPECT_EQ(LogText().find("[AUTO"), std::string::npos);
+}
+
 TEST_F(OperationCommandsTest, AutoWithReloadChecksTheFileKindAndGoesOn) {
   const std::string dm = dir.File("prog.DM");
   WriteSettings("[CInscriboDlg]\nmHexAutoReload=1\nm_FullFilePath0=" + dm + "\n");

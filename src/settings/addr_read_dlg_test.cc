@@ -21,6 +21,20 @@ class AddrReadDlgTest : public ::testing::Test {
   std::string end = "0x4000";
 };
 
+TEST(AddrReadDlgTemplateTest, LabelsAndButtonsHaveTheirTexts) {
+  const ui::DialogTemplate t = CAddrReadDlg::Template181();
+  EXPECT_EQ(t.id, 181);
+  EXPECT_EQ(t.caption, "Read");
+  std::vector<std::string> labels;
+  for (const ui::ControlTemplate& c : t.controls) {
+    if (c.kind == ui::ControlKind::kStatic) labels.push_back(c.text);
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"Start Address", "End   Address"}));
+  for (int id : {1141, 1150}) EXPECT_EQ(ui::FindControl(t, id)->kind, ui::ControlKind::kEdit) << id;
+  EXPECT_EQ(ui::FindControl(t, ui::kIdOk)->text, "OK");
+  EXPECT_EQ(ui::FindControl(t, ui::kIdCancel)->text, "Cancel");
+}
+
 TEST_F(AddrReadDlgTest, ShowsTheRangeAndHandsBackWhatWasTypedOnOk) {
   struct Case {
     std::string start, end;
