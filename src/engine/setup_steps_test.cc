@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <string>
+
 #include "engine/testing/sim_host.h"
 
 namespace inscribo {
@@ -33,6 +36,31 @@ TEST(SetUp, FiveVoltOnlyForFiveVoltRows) {
     EXPECT_EQ(host.flash().IspEntryMode(), c.isp) << c.device;
     EXPECT_EQ(host.flash().RunMode(), c.run) << c.device;
   }
+}
+
+// Each mode's success line ends in the local time of the reply, hour,
+// minute and second without leading zeros.
+TEST(SetUp, EachModeShowsItsSuccessLine) {
+  struct Case {
+    unsigned mode;
+    const char* prefix;
+  };
+  const std::regex time("([0-9]|1[0-9]|2[0-3]):([0-9]|[1-5][0-9]):([0-9]|[1-5][0-9])");
+  SimHost host("KORIN1.0 B");
+  ASSERT_TRUE(host.OpenPort());
+  for (const Case& c : {Case{2, "ISP Mode 3.3V Enter Success. [end time] - "},
+                        Case{6, "Target Power Off Success. [end time] - "},
+                        Case{7, "Target Power On 3.3V Success. [end time] - "},
+                        Case{8, "Target Power On 5.0V Success. [end time] - "},
+                        Case{9, "ISP Mode 5.0V Enter Success. [end time] - "}}) {
+    ASSERT_TRUE(host.flash().SetStatus(c.mode)) << c.mode;
+    const std::string line = host.statusLines().back();
+    const std::string prefix = c.prefix;
+    ASSERT_EQ(line.substr(0, prefix.size()), prefix) << c.mode;
+    EXPECT_TRUE(std::regex_match(line.substr(prefix.size()), time)) << line;
+    EXPECT_EQ(Requests(host.box()).back(), "$set_status,000" + std::to_string(c.mode) + "#OK");
+  }
+  host.Port().ReleasePort();
 }
 
 TEST(SetUp, WrongFamilyStatusFailsSetDevice) {

@@ -257,8 +257,13 @@ bool CFlashThread::WriteBanked() {
       // The box reaches the upper 64 KiB only after a bank switch with the
       // target powered off; a switch that is not confirmed ends the write,
       // since the packets' 16-bit addresses would land in the lower bank.
+      // A failed switch leaves the bar where the lower bank got to.
       upperBank = true;
-      if (!SetStatus(6) || !SetDeviceBank2() || !SetStatus(IspEntryMode())) return fail();
+      if (!SetStatus(6) || !SetDeviceBank2() || !SetStatus(IspEntryMode())) {
+        port.ReleasePort();
+        flags.busy = 0;
+        return false;
+      }
     }
     if (flags.stopRequest != 0) {
       SetStatus(6);
@@ -309,6 +314,9 @@ bool CFlashThread::WriteWords() {
     host_.TakeImageFromView(image.m_WordImageBytes.data() + 2 * kFirstWordAddress,
                             2 * (size_t{last} - kFirstWordAddress));
   }
+  // The word values follow the bytes just taken from the view: a block
+  // edited to all 0xFFFF there is not sent, and the checksum must then sum
+  // it as the erased chip holds it, not as it was loaded.
   image.RebuildWordsFromBytes();
 
   if (image.imageEnd == 0) return RefuseWithoutImage(host_);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -452,23 +453,38 @@ TEST(BankedWrite, UpperBankPacketsCarryTheLowAddress) {
   ExpectEnded(host, "false");
 }
 
-// A bank switch the box does not confirm ends the write: the upper bank's
-// data would otherwise be programmed over the lower bank.
-TEST(BankedWrite, UnconfirmedBankSwitchFailsTheWrite) {
-  SimHost host("Velmaris3.0");  // 32 KiB: the box answers the switch with its own family
-  LoadBytes(host, 0, Counting(0x20, 1), 0x1F);
-  host.Image().m_Image[0x10000] = 0x00;
-  host.Image().imageEnd = 0x1001F;
+// A bank switch the box does not confirm, or does not answer, ends the
+// write: the upper bank's data would otherwise be programmed over the lower
+// bank. The bar stays where the lower bank got to.
+TEST(BankedWrite, FailedBankSwitchFailsTheWrite) {
+  struct Case {
+    const char* what;
+    std::set<uint64_t> noReply;
+    const char* message;
+  };
+  // 32 KiB: the box answers the switch with its own family.
+  for (const Case& c : {Case{"unconfirmed", {}, "set device fail[92]"},
+                        Case{"unanswered", {5}, "cannot receive data!#8"}}) {
+    sim::Options options;
+    options.faults.noReply = c.noReply;
+    SimHost host("Velmaris3.0", options);
+    LoadBytes(host, 0, Counting(0x20, 1), 0x1F);
+    host.Image().m_Image[0x10000] = 0x00;
+    host.Image().imageEnd = 0x1001F;
 
-  ASSERT_TRUE(host.Run(Operation::Write));
+    ASSERT_TRUE(host.Run(Operation::Write)) << c.what;
 
-  EXPECT_EQ(host.messageTexts(), std::vector<std::string>{"set device fail[92]"});
-  std::vector<std::string> requests = Requests(host.box());
-  ASSERT_EQ(requests.size(), 5u);
-  EXPECT_EQ(requests[4], "$SD,008d#OK");
-  EXPECT_EQ(Packets(host.box()).size(), 1u);
-  EXPECT_EQ(host.box().flash()[0], 0x01);
-  ExpectEnded(host, "false");
+    EXPECT_EQ(host.messageTexts(), std::vector<std::string>{c.message}) << c.what;
+    std::vector<std::string> requests = Requests(host.box());
+    ASSERT_EQ(requests.size(), 5u) << c.what;
+    EXPECT_EQ(requests[3], "$set_status,0006#OK") << c.what;
+    EXPECT_EQ(requests[4], "$SD,008d#OK") << c.what;
+    EXPECT_EQ(Packets(host.box()).size(), 1u) << c.what;
+    EXPECT_EQ(host.box().flash()[0], 0x01) << c.what;
+    // The last erased block below 64 KiB: 0xFFE0 * 1000 / 0x1001F.
+    EXPECT_EQ(host.progress().back(), 999) << c.what;
+    ExpectEnded(host, "false");
+  }
 }
 
 TEST(BankedWrite, OptionPacketOfRow58AfterTheImage) {
@@ -564,6 +580,29 @@ TEST(WordWrite, WritesTheViewAndPassesTheChecksum) {
   EXPECT_TRUE(Contains(lines, "Write code success !"));
   EXPECT_TRUE(Contains(lines, "$QZ400_CHECKSUM,3000#OK"));
   EXPECT_TRUE(Contains(lines, line));
+  EXPECT_EQ(host.resultDisplays(), std::vector<std::string>{"PASS"});
+  ExpectEnded(host, "true");
+}
+
+// A block the operator erased in the view is neither sent nor summed as
+// it was loaded: the erased chip holds 0xFFFF there, and the sums agree.
+TEST(WordWrite, BlockErasedInTheViewIsNotSentAndSumsAsErased) {
+  SimHost host("Velmaris400");
+  LoadWords(host, {{0x1000, 0x1234}, {0x2000, 0xBEEF}}, 0x2000);
+  std::vector<uint8_t>& view = host.view();
+  view[2 * (0x2000 - 0x1000)] = 0xFF;
+  view[2 * (0x2000 - 0x1000) + 1] = 0xFF;
+
+  ASSERT_TRUE(host.Run(Operation::Write));
+
+  EXPECT_EQ(Addresses(Packets(host.box())), std::vector<uint32_t>{0x1000});
+  EXPECT_EQ(host.box().flash()[2 * 0x2000], 0xFF);
+  EXPECT_EQ(host.Image().m_WordImage[0x2000], 0xFFFFu);
+  const uint16_t sum = WordSum(host.box().flash(), kVelmaris400End);
+  EXPECT_EQ(sum, static_cast<uint16_t>(0xFFFF - 0x1234));
+  char line[32];
+  std::snprintf(line, sizeof line, "%X, Get: %X", sum, sum);
+  EXPECT_TRUE(Contains(host.statusLines(), line));
   EXPECT_EQ(host.resultDisplays(), std::vector<std::string>{"PASS"});
   ExpectEnded(host, "true");
 }
