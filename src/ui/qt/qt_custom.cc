@@ -176,8 +176,7 @@ class QtCustom final : public CustomPeer {
   bool blinkOn_ = true;
   ScrollInfo scroll_[2];
   bool capture_ = false;
-  std::map<int, QTimer*> timers_;
-  std::set<int> firing_;
+  TimerSet timers_;
   QTimer* blink_ = nullptr;
 };
 
@@ -270,7 +269,6 @@ QtCustom::QtCustom(CustomControl& control, QWidget* parent, Rect bounds)
 }
 
 QtCustom::~QtCustom() {
-  for (auto& [id, t] : timers_) delete t;
   if (widget_) delete widget_.data();
 }
 
@@ -357,26 +355,10 @@ void QtCustom::SetFocus() {
 bool QtCustom::HasFocus() const { return widget_ && widget_->hasFocus(); }
 
 void QtCustom::SetTimer(int id, int periodMs) {
-  QTimer*& t = timers_[id];
-  if (!t) {
-    t = new QTimer();
-    QObject::connect(t, &QTimer::timeout, [this, id] {
-      if (firing_.count(id)) return;
-      firing_.insert(id);
-      control_.OnTimer(id);
-      firing_.erase(id);
-    });
-  }
-  t->start(std::max(periodMs, 1));
+  timers_.Start(id, periodMs, [this](int timer) { control_.OnTimer(timer); });
 }
 
-void QtCustom::KillTimer(int id) {
-  auto it = timers_.find(id);
-  if (it == timers_.end()) return;
-  it->second->stop();
-  it->second->deleteLater();
-  timers_.erase(it);
-}
+void QtCustom::KillTimer(int id) { timers_.Kill(id); }
 
 void QtCustom::Paint(QPainter& p) {
   {

@@ -2,7 +2,10 @@
 // src/ui/qt: nothing outside this folder includes it.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "ui/custom_control.h"
@@ -14,6 +17,7 @@
 class QWidget;
 class QFont;
 class QString;
+class QTimer;
 
 namespace inscribo::ui::qt {
 
@@ -31,5 +35,24 @@ QFont DialogFont(const std::string& family, int pointSize);
 // "Desc|*.a;*.b|...||" as Qt's "Desc (*.a *.b);;...".
 QString ToQtFilter(const std::vector<FileFilter>& filters);
 QString ToQtFilter(const FileFilter& filter);
+
+// The timers of one window or custom control, by id. A timer never fires
+// again while the handler of its previous firing still runs (a handler may
+// show a box, which runs a nested event loop). Window thread only.
+class TimerSet {
+ public:
+  TimerSet() = default;
+  TimerSet(const TimerSet&) = delete;
+  TimerSet& operator=(const TimerSet&) = delete;
+  ~TimerSet();
+
+  // Starts (or restarts) timer `id` every `periodMs`, calling `fire(id)`.
+  void Start(int id, int periodMs, std::function<void(int)> fire);
+  void Kill(int id);
+
+ private:
+  std::map<int, QTimer*> timers_;
+  std::set<int> firing_;
+};
 
 }  // namespace inscribo::ui::qt

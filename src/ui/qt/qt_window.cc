@@ -159,8 +159,6 @@ class QtWindow final : public WindowPeer {
   }
 
   ~QtWindow() override {
-    for (auto& [id, timer] : timers_) delete timer;
-    timers_.clear();
     // A page's widget belongs to its sheet; a dialog's is ours.
     if (root_) delete root_.data();
   }
@@ -375,27 +373,9 @@ class QtWindow final : public WindowPeer {
   }
 
   void SetTimer(int id, int periodMs) override {
-    QTimer*& t = timers_[id];
-    if (!t) {
-      t = new QTimer();
-      QObject::connect(t, &QTimer::timeout, [this, id] {
-        // No second firing while the handler of the first still runs (it
-        // may show a box, which runs a nested loop).
-        if (firing_.count(id)) return;
-        firing_.insert(id);
-        dialog_.OnTimer(id);
-        firing_.erase(id);
-      });
-    }
-    t->start(std::max(periodMs, 1));
+    timers_.Start(id, periodMs, [this](int timer) { dialog_.OnTimer(timer); });
   }
-  void KillTimer(int id) override {
-    auto it = timers_.find(id);
-    if (it == timers_.end()) return;
-    it->second->stop();
-    it->second->deleteLater();
-    timers_.erase(it);
-  }
+  void KillTimer(int id) override { timers_.Kill(id); }
 
   void RefreshStaticStyles() override {
     for (QtControl& c : controls_) {
@@ -603,8 +583,7 @@ class QtWindow final : public WindowPeer {
   BaseUnits units_;
   std::vector<QtControl> controls_;
   std::map<int, size_t> index_;
-  std::map<int, QTimer*> timers_;
-  std::set<int> firing_;
+  TimerSet timers_;
   std::vector<std::pair<int, std::string>> systemMenu_;
   bool ended_ = false;
   int code_ = 0;
@@ -763,6 +742,32 @@ std::unique_ptr<WindowPeer> MakePageWindow(Dialog& page, QWidget* host) {
 QWidget* WidgetOf(WindowPeer* peer) {
   auto* w = dynamic_cast<QtWindow*>(peer);
   return w ? w->Root() : nullptr;
+}
+
+TimerSet::~TimerSet() {
+  for (auto& [id, timer] : timers_) delete timer;
+}
+
+void TimerSet::Start(int id, int periodMs, std::function<void(int)> fire) {
+  QTimer*& timer = timers_[id];
+  if (!timer) {
+    timer = new QTimer();
+    QObject::connect(timer, &QTimer::timeout, [this, id, fire = std::move(fire)] {
+      if (firing_.count(id)) return;
+      firing_.insert(id);
+      fire(id);
+      firing_.erase(id);
+    });
+  }
+  timer->start(std::max(periodMs, 1));
+}
+
+void TimerSet::Kill(int id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return;
+  it->second->stop();
+  it->second->deleteLater();
+  timers_.erase(it);
 }
 
 }  // namespace inscribo::ui::qt
