@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "app/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace inscribo {
 namespace {

@@ -22,7 +22,7 @@
 #include "app/inscribo_dlg.h"
 #include "app/main_template.h"
 #include "app/settings_file.h"
-#include "app/test_temp_dir.h"
+#include "testing/temp_dir.h"
 #include "ui/headless_backend.h"
 #include "ui/headless_driver.h"
 #include "ui/scripted_responder.h"

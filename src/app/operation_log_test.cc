@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace inscribo {
 namespace {

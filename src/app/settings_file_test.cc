@@ -6,7 +6,7 @@
 #include <map>
 #include <thread>
 
-#include "app/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace inscribo {
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "app/settings_file.h"
-#include "app/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace inscribo::cli {
 namespace {

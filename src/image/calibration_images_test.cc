@@ -53,7 +53,7 @@ TEST(CalibrationImages, TableByCode) {
 TEST(ReadImageResource, ByteModeReadsIntelHexIntoTheDestinationWithoutShowing) {
   TempDir dir;
   dir.Write("182.hex", ":020010001122BB\r\n:00000001FF\r\n:01002000FFE0\r\n");
-  const ResourceStore store(dir.path().string());
+  const ResourceStore store(dir.path());
   auto image = ImageFor(14);  // Velmaris3.0
   image->m_Image[0] = 0x02;   // the operator's image: not cleared
   const LoadResult r = ReadImageResource(*image, store, 1, image->m_Image);
@@ -69,7 +69,7 @@ TEST(ReadImageResource, ByteModeReadsIntelHexIntoTheDestinationWithoutShowing) {
 TEST(ReadImageResource, WordModeReadsSRecordsAndAsksToShow) {
   TempDir dir;
   dir.Write("212.hex", "S0030000FC\r\nS10510000203E5\r\nS10510010405E0\r\n");  // no end
-  const ResourceStore store(dir.path().string());
+  const ResourceStore store(dir.path());
   auto image = ImageFor(48);  // Velmaris500
   const LoadResult r = ReadImageResource(*image, store, 5, image->m_WordImageBytes);
   EXPECT_TRUE(r.showImage && r.showChecksum);
@@ -80,7 +80,7 @@ TEST(ReadImageResource, WordModeReadsSRecordsAndAsksToShow) {
 TEST(ReadImageResource, MissingEmptyOrUnknownLoadsNothing) {
   TempDir dir;
   dir.Write("183.hex", "");
-  const ResourceStore store(dir.path().string());
+  const ResourceStore store(dir.path());
   for (int code : {0, 2, 3, 19}) {
     auto image = ImageFor(6);
     image->imageEnd = 0x55;
@@ -118,7 +118,7 @@ TEST(ResourceStore, EnvironmentOverridesTheBuiltInDirectory) {
   ::setenv("INSCRIBO_RESOURCES", dir.path().c_str(), 1);
   const ResourceStore store = ResourceStore::FromEnvironment("/fallback");
   ::unsetenv("INSCRIBO_RESOURCES");
-  EXPECT_EQ(store.directory(), dir.path().string());
+  EXPECT_EQ(store.directory(), dir.path());
   EXPECT_EQ(store.Find(230), ":00000001FF\r\n");
   EXPECT_EQ(store.Find(231), std::nullopt);
   EXPECT_NE(std::strlen(ResourceStore::BuiltInDirectory()), 0u);

@@ -12,7 +12,7 @@ namespace inscribo {
 namespace {
 
 using testing::ImageFor;
-using testing::ReadWholeFile;
+using testing::ReadFileBytes;
 using testing::TempDir;
 
 constexpr int kKorin10B = 0;     // byte device, family 0x10, end 0x2000
@@ -248,7 +248,7 @@ TEST(SaveImageFile, WritesTheWholeDeviceRangeUnderTheSaveName) {
   EXPECT_EQ(r.message, "");
   EXPECT_EQ(r.filePath, dir.File("image.hex"));
   EXPECT_EQ(r.fileName, "image.hex");
-  EXPECT_EQ(ReadWholeFile(r.filePath), FormatIntelHexImage(bytes->m_Image.data(), 0x4000));
+  EXPECT_EQ(ReadFileBytes(r.filePath), FormatIntelHexImage(bytes->m_Image.data(), 0x4000));
 
   auto words = ImageFor(kVelmaris400);
   words->StoreWord(0x1000, 0x0203);
@@ -257,7 +257,7 @@ TEST(SaveImageFile, WritesTheWholeDeviceRangeUnderTheSaveName) {
   EXPECT_TRUE(r.saved);
   EXPECT_EQ(r.filePath, dir.File("chip.DM"));
   EXPECT_EQ(r.fileName, "chip");
-  EXPECT_EQ(ReadWholeFile(r.filePath),
+  EXPECT_EQ(ReadFileBytes(r.filePath),
             FormatWordSRecordImage(words->m_WordImageBytes.data(), 0x3000));
 
   // Only the saved files are left in the directory: no temporary file.

@@ -10,7 +10,7 @@
 
 #include "app/inscribo_dlg.h"
 #include "app/main_template.h"
-#include "app/test_temp_dir.h"
+#include "testing/temp_dir.h"
 #include "ui/qt/qt_backend.h"
 #include "ui/scripted_responder.h"
 

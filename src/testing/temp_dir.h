@@ -1,5 +1,6 @@
 // For tests only: a fresh directory under the system's temporary directory,
-// removed with everything in it when the object goes away.
+// removed with everything in it when the object goes away, and whole-file
+// reads and writes.
 #pragma once
 
 #include <cstdlib>
@@ -31,6 +32,12 @@ class TempDir {
 
   const std::string& path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Writes `contents` to the file `name` in the directory; returns its path.
+  std::string Write(const std::string& name, const std::string& contents) const {
+    const std::string file = File(name);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << contents;
+    return file;
+  }
 
   // Names of the entries of `subdirectory` ("" for this directory).
   std::set<std::string> Entries(const std::string& subdirectory = "") const {
