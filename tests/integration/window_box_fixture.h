@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,13 +57,15 @@ inline std::string PacketLine(uint32_t address, const std::vector<uint8_t>& data
 }
 
 // Intel HEX text of `image` from address 0, 16-byte records; records whose
-// bytes are all 0xFF are left out, as an erased range is in a real file.
-inline std::string IntelHexText(const std::vector<uint8_t>& image) {
+// bytes are all 0xFF are left out, as an erased range is in a real file,
+// unless `keepErased` asks for them (a file that names its 0xFF bytes).
+inline std::string IntelHexText(const std::vector<uint8_t>& image, bool keepErased = false) {
   std::string text;
   char buf[64];
   for (size_t at = 0; at < image.size(); at += 16) {
     const size_t n = std::min<size_t>(16, image.size() - at);
-    if (std::all_of(image.begin() + at, image.begin() + at + n, [](uint8_t b) { return b == 0xFF; })) {
+    if (!keepErased &&
+        std::all_of(image.begin() + at, image.begin() + at + n, [](uint8_t b) { return b == 0xFF; })) {
       continue;
     }
     unsigned sum = static_cast<unsigned>(n + (at >> 8) + (at & 0xFF));
@@ -125,6 +128,34 @@ class PortOpenCounter {
   int closes_ = 0;
 };
 
+// The real main window, which also keeps every text its status line was
+// given, in order, so that a test can see the texts an operation showed
+// before later ones replaced them. Everything else is the window's own.
+class StatusRecordingDlg final : public CInscriboDlg {
+ public:
+  using CInscriboDlg::CInscriboDlg;
+
+  void SetStatusLine(const std::string& text) override {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      texts_.push_back(text);
+    }
+    CInscriboDlg::SetStatusLine(text);
+  }
+  std::vector<std::string> StatusTexts() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return texts_;
+  }
+  void ClearStatusTexts() {
+    std::lock_guard<std::mutex> lock(mu_);
+    texts_.clear();
+  }
+
+ private:
+  mutable std::mutex mu_;  // guards texts_, written by operation threads
+  std::vector<std::string> texts_;
+};
+
 class WindowBoxTest : public MainWindowTest {
  protected:
   // Starts a box simulating `device` (programmer model P3000) and then the
@@ -146,8 +177,30 @@ class WindowBoxTest : public MainWindowTest {
     imagePath = imageFile;
     WriteSettings("[CInscriboDlg]\nDeviceBox=" + device + "\nComPortBox=0\nBaudRate=P3000\n" +
                   "m_FullFilePath0=" + imagePath + "\n" + settings);
-    Start();
+    StartRecordingWindow();
     ASSERT_EQ(Text(main_id::kPortList), box->portPath());
+  }
+
+  // As MainWindowTest::Start, with the window that keeps its status texts.
+  void StartRecordingWindow() {
+    CInscriboDlg::Environment env;
+    env.listPorts = [this] { return ports; };
+    env.clock = [] { return LocalTime{2024, 3, 15, 14, 3, 59}; };
+    auto recording = std::make_unique<StatusRecordingDlg>(std::move(env));
+    statusRecord = recording.get();
+    window = std::move(recording);
+    run = std::make_unique<hd::ModalRun>(*window);
+    ASSERT_TRUE(run->WaitOpen(10s));
+    ASSERT_TRUE(hd::WaitFor([this] { return window->Initialised(); }, 10s));
+    hd::Sync();
+  }
+
+  // Every text the status line was given since start-up (or the last
+  // clear), in order.
+  std::vector<std::string> StatusTexts() const { return statusRecord->StatusTexts(); }
+  bool ShowedStatus(const std::string& text) const {
+    const std::vector<std::string> texts = StatusTexts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
 
   // Writes `image` as an Intel HEX file in the temporary directory.
@@ -213,15 +266,18 @@ class WindowBoxTest : public MainWindowTest {
     EXPECT_FALSE(window->Port().Channel().IsOpen());
     EXPECT_EQ(window->Flags().busy.load(), 0);
     EXPECT_FALSE(window->OperationRunning());
-    for (int id : {main_id::kWrite, main_id::kVerify, main_id::kRead, main_id::kAuto,
-                   main_id::kBlankCheck, main_id::kOpen, main_id::kDeviceList, main_id::kPortList,
-                   main_id::kSetting, main_id::kStop}) {
+    for (int id : {main_id::kWrite, main_id::kVerify, main_id::kRead, main_id::kBlankCheck,
+                   main_id::kOpen, main_id::kDeviceList, main_id::kPortList, main_id::kSetting,
+                   main_id::kStop}) {
       EXPECT_TRUE(Enabled(id)) << "control " << id << " is enabled again";
     }
+    // Rows that cannot be erased have no Auto either.
+    EXPECT_EQ(Enabled(main_id::kAuto), device::eraseAllowed(device::selected()));
   }
 
   std::unique_ptr<sim::Box> box;
   std::string imagePath;
+  StatusRecordingDlg* statusRecord = nullptr;  // the window, while it exists
 };
 
 // A byte pattern over `size` bytes in which no 16-byte block is all 0xFF.
