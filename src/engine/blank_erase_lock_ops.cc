@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/flash_thread.h"
+#include "engine/text_format.h"
 #include "engine/log_kind.h"
 #include "protocol/reply.h"
 
@@ -20,18 +21,6 @@ constexpr uint32_t kBlankBlock = 16;        // bytes (or words) per blank-check 
 constexpr uint32_t kReadTimeoutMs = 5000;
 constexpr uint32_t kLockTimeoutMs = 5000;
 constexpr uint32_t kWordCodeStart = 0x1000;  // first word of the word family's code area
-
-std::string Format(const char* format, unsigned a) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, format, a);
-  return buf;
-}
-
-std::string Format(const char* format, unsigned a, unsigned b) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, format, a, b);
-  return buf;
-}
 
 // The models whose erased code area reads 0x00 rather than 0xFF.
 bool CodeErasedToZero(int deviceId) {
@@ -113,7 +102,7 @@ bool CFlashThread::BlankBytes() {
     }
     const uint8_t status = ReplyStatus(frame());
     if (status == reply_status::kDeviceLocked) {
-      host_.ShowMessage(Format("read fail at address[0x%X] response[0xfe] Locking.", a),
+      host_.ShowMessage(Printf("read fail at address[0x%X] response[0xfe] Locking.", a),
                         MessageButtons::Ok);
       FinishStep();
       return false;
@@ -127,7 +116,7 @@ bool CFlashThread::BlankBytes() {
       blankFail = "blank fail at address[0x%X] response[0x87] data[0x%X].";
       expected = eepromBlank;
     } else {
-      host_.ShowMessage(Format("read fail at address[0x%X] response[0x%X].", a, status),
+      host_.ShowMessage(Printf("read fail at address[0x%X] response[0x%X].", a, status),
                         MessageButtons::Ok);
       FinishStep();
       return false;
@@ -136,7 +125,7 @@ bool CFlashThread::BlankBytes() {
     for (uint32_t i = 0; i < kBlankBlock; ++i) {
       const uint8_t value = ReplyDataByte(frame(), i);
       if (value != expected) {
-        host_.ShowMessage(Format(blankFail, a, value), MessageButtons::Ok);
+        host_.ShowMessage(Printf(blankFail, a, value), MessageButtons::Ok);
         FinishStep();
         return false;
       }
@@ -169,13 +158,13 @@ bool CFlashThread::BlankWords() {
     }
     const uint8_t status = ReplyStatus(frame());
     if (status == reply_status::kDeviceLocked) {
-      host_.ShowMessage(Format("read fail at address[0x%X] response[0xfe] Locking.", w),
+      host_.ShowMessage(Printf("read fail at address[0x%X] response[0xfe] Locking.", w),
                         MessageButtons::Ok);
       FinishStep();
       return false;
     }
     if (status != reply_status::kFlashData) {
-      host_.ShowMessage(Format("read fail at address[0x%X] response[0x%X].", w, status),
+      host_.ShowMessage(Printf("read fail at address[0x%X] response[0x%X].", w, status),
                         MessageButtons::Ok);
       FinishStep();
       return false;
@@ -185,7 +174,7 @@ bool CFlashThread::BlankWords() {
       const uint8_t value = ReplyDataByte(frame(), i);
       if (value != 0xFF) {
         host_.ShowMessage(
-            Format("blank fail at address[0x%X] response[0x84] data[0x%X].", w, value),
+            Printf("blank fail at address[0x%X] response[0x84] data[0x%X].", w, value),
             MessageButtons::Ok);
         FinishStep();
         return false;
@@ -287,7 +276,7 @@ bool CFlashThread::EraseChip() {
     if (status == reply_status::kEraseCalibrationFailed) {
       host_.SetStatusLine(running + " ==> Auto Calibration fail!");
     } else {
-      host_.SetStatusLine(Format("erase fail[%X]", status));
+      host_.SetStatusLine(Printf("erase fail[%X]", status));
     }
     return false;
   };
@@ -358,7 +347,7 @@ bool CFlashThread::LockChip() {
       FinishStep();
       return true;
     default:
-      host_.ShowMessage(Format("lock fail[%X]", status), MessageButtons::Ok);
+      host_.ShowMessage(Printf("lock fail[%X]", status), MessageButtons::Ok);
       FinishStep();
       return false;
   }

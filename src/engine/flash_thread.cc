@@ -1,4 +1,5 @@
 #include "engine/flash_thread.h"
+#include "engine/text_format.h"
 
 #include <cstdio>
 #include <ctime>
@@ -11,12 +12,6 @@ namespace inscribo {
 std::atomic<int> eraseChipMode{0};
 
 namespace {
-
-std::string Format(const char* format, unsigned value) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, format, value);
-  return buf;
-}
 
 // The success line of a set-status mode, with the local time of the reply
 // written without leading zeros.
@@ -129,7 +124,7 @@ bool CFlashThread::SetDevice() {
     host_.SetStatusLine(host_.StatusLine() + " ==> SetDevice Success!");
     return true;
   }
-  host_.SetStatusLine(Format("set device fail[%X]", status));
+  host_.SetStatusLine(Printf("set device fail[%X]", status));
   return false;
 }
 
@@ -155,7 +150,7 @@ bool CFlashThread::SetDeviceBank2() {
     host_.SetStatusLine(host_.StatusLine() + " ==> SetDevice Success!");
     host_.Pause(std::chrono::milliseconds(1000));
   } else {
-    host_.ShowMessage(Format("set device fail[%X]", status), MessageButtons::Ok);
+    host_.ShowMessage(Printf("set device fail[%X]", status), MessageButtons::Ok);
   }
   host_.StopRefresh();
   return switched;

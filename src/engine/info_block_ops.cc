@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/flash_thread.h"
+#include "engine/text_format.h"
 #include "protocol/reply.h"
 
 namespace inscribo {
@@ -14,12 +15,6 @@ namespace {
 
 constexpr uint32_t kInfoTimeoutMs = 5000;
 constexpr uint8_t kWordFamilyCode = 0x16;
-
-std::string Format(const char* format, unsigned value) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, format, value);
-  return buf;
-}
 
 // One information write of a plan: where, what, the number a missing reply
 // reports, whether the reply's status is judged, and the address the
@@ -149,7 +144,7 @@ bool CFlashThread::ReadInfoBlock() {
     }
     uint8_t status = ReplyStatus(frame());
     if (status != reply_status::kInfoByte) {
-      host_.ShowMessage(Format("fail response[0x%X]", status), MessageButtons::Ok);
+      host_.ShowMessage(Printf("fail response[0x%X]", status), MessageButtons::Ok);
       return false;
     }
     infoBytes[count] = ReplyDataByte(frame(), 0);
@@ -169,7 +164,7 @@ bool CFlashThread::WriteInfoBlock() {
     if (!Request(command_.WriteIfCmd(device.infoProgramTime, w.address, w.value), kInfoTimeoutMs,
                  /*show=*/true)) {
       host_.StopRefresh();
-      host_.ShowMessage(Format("cannot receive data!#%u", static_cast<unsigned>(w.timeoutNumber)),
+      host_.ShowMessage(Printf("cannot receive data!#%u", static_cast<unsigned>(w.timeoutNumber)),
                         MessageButtons::Ok);
       return false;
     }
@@ -180,7 +175,7 @@ bool CFlashThread::WriteInfoBlock() {
     if (status == reply_status::kAddressFailure) failure = "address addr[0x%X] fail";
     if (failure) {
       host_.StopRefresh();
-      host_.ShowMessage(Format(failure, w.shownAddress), MessageButtons::Ok);
+      host_.ShowMessage(Printf(failure, w.shownAddress), MessageButtons::Ok);
       return false;
     }
   }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/flash_thread.h"
+#include "engine/text_format.h"
 #include "engine/log_kind.h"
 #include "image/image_layout.h"
 #include "protocol/reply.h"
@@ -26,16 +27,6 @@ constexpr uint32_t kUpperBankStart = 0x10000;
 // Refused replies to one block of the full word comparison before it gives up.
 constexpr int kWordBlockAttempts = 3;
 constexpr const char kMaskFileName[] = "mask.bin";
-
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...) {
-  char buf[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  return buf;
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/flash_thread.h"
+#include "engine/text_format.h"
 #include "engine/log_kind.h"
 #include "image/image_layout.h"
 #include "protocol/reply.h"
@@ -54,19 +55,13 @@ bool RefuseWithoutImage(EngineHost& host) {
   return false;
 }
 
-std::string Format(const char* format, unsigned value) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, format, value);
-  return buf;
-}
-
 // What a refused packet or EEPROM byte is reported as; `otherFormat` names
 // any status without a text of its own. The word writer has no text for
 // 0xFD (`addressText` false).
 std::string RefusalText(uint8_t status, const char* otherFormat, bool addressText = true) {
   if (status == kAddressFailure && addressText) return "program fail,response[0xfd] address fail.";
   if (status == kDeviceLocked) return "program fail,response[0xfe] Locking.";
-  return Format(otherFormat, status);
+  return Printf(otherFormat, status);
 }
 
 bool AllBytes(const uint8_t* bytes, uint32_t count, uint8_t value) {
@@ -394,7 +389,7 @@ bool CFlashThread::ProgramEepromByte(uint32_t address, uint8_t value) {
   PortAccess& port = host_.Port();
   const uint8_t data[] = {value};
   const bool received = Request(command_.ProgramEepromCmd(address, data), kEepromTimeoutMs);
-  host_.SetStatusLine(Format("WRITE FLASH : Address[0x%4.4X]", address));
+  host_.SetStatusLine(Printf("WRITE FLASH : Address[0x%4.4X]", address));
   if (!received) {
     host_.ShowMessage("cannot receive data!#4", MessageButtons::Ok);
     port.ReleasePort();

@@ -1,0 +1,17 @@
+#include "engine/text_format.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace inscribo {
+
+std::string Printf(const char* format, ...) {
+  char buf[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  return buf;
+}
+
+}  // namespace inscribo
