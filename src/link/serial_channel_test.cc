@@ -221,7 +221,10 @@ TEST_F(SerialChannelTest, OpenAndCloseLeaveNoDescriptorOrThread) {
   const size_t threadsBefore = EntriesOf("/proc/self/task");
   for (int i = 0; i < 10; ++i) {
     ASSERT_TRUE(OpenPort(i % 2 == 0 ? 57600 : 500000));
-    EXPECT_EQ(EntriesOf("/proc/self/task"), threadsBefore + 1);
+    // A joined watcher can stay listed for a moment while the kernel reaps
+    // it; what must hold is that exactly one watcher remains.
+    EXPECT_TRUE(WaitUntil([&] { return EntriesOf("/proc/self/task") == threadsBefore + 1; }))
+        << EntriesOf("/proc/self/task") << " threads, " << threadsBefore + 1 << " expected";
     ASSERT_TRUE(box_.Write("$83#OK"));
     ASSERT_EQ(slot_.AwaitReply(5s), ReplyState::Received);
     slot_.Reset();
@@ -234,7 +237,8 @@ TEST_F(SerialChannelTest, OpenAndCloseLeaveNoDescriptorOrThread) {
   ASSERT_TRUE(WaitUntil([&] { return !channel_.IsWatching(); }));
   channel_.Close();
   EXPECT_EQ(EntriesOf("/proc/self/fd"), fdsBefore - 1);  // the box's side is gone too
-  EXPECT_EQ(EntriesOf("/proc/self/task"), threadsBefore);
+  EXPECT_TRUE(WaitUntil([&] { return EntriesOf("/proc/self/task") == threadsBefore; }))
+      << EntriesOf("/proc/self/task") << " threads, " << threadsBefore << " expected";
 }
 
 TEST_F(SerialChannelTest, ReopenDropsBytesOfTheEarlierConnection) {
