@@ -3,10 +3,10 @@
 // trim pair is not complementary, read it again afterwards and put the copy
 // back when it changed.
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "engine/flash_thread.h"
+#include "engine/text_format.h"
 
 namespace inscribo {
 namespace {
@@ -14,10 +14,8 @@ namespace {
 // Each byte as "%X ", a line break after the eighth.
 std::string Dump(const std::array<uint8_t, 16>& bytes) {
   std::string text;
-  char buf[8];
   for (size_t i = 0; i < bytes.size(); ++i) {
-    std::snprintf(buf, sizeof buf, "%X ", static_cast<unsigned>(bytes[i]));
-    text += buf;
+    text += Printf("%X ", static_cast<unsigned>(bytes[i]));
     if (i == 7) text += "\r\n";
   }
   return text;
@@ -37,65 +35,55 @@ int ReadCount(EngineHost& host) {
   return count > 0 ? count : 0;
 }
 
+// Reads the block `count` times, `pauseMs` apart, keeping each reading in
+// `copy` and asking the trim question (once per check). The trim pair is
+// judged only on bytes that were just read: after a failed read `infoBytes`
+// holds whatever an earlier read left, which says nothing about this chip.
+InfoCheckOutcome RepeatInfoReads(CFlashThread& flash, int count, int pauseMs,
+                                 std::array<uint8_t, 16>& copy) {
+  InfoCheckOutcome outcome;
+  bool answeredYes = false;
+  bool previousOk = false;
+  for (int i = 1; i <= count; ++i) {
+    const bool ok = flash.ReadInfoBlock();
+    if (ok && previousOk && flash.infoBytes != copy) {
+      ShowReadDifference(flash.host(), flash.infoBytes, copy, i);
+    }
+    copy = flash.infoBytes;
+    outcome.lastReadOk = ok;
+    previousOk = ok;
+    if (pauseMs > 0) flash.host().Pause(std::chrono::milliseconds(pauseMs));
+    if (ok && !flash.TrimQuestion(answeredYes)) {
+      outcome.declined = true;
+      return outcome;
+    }
+  }
+  return outcome;
+}
+
 }  // namespace
 
 bool CFlashThread::TrimQuestion(bool& answeredYes) {
   if (answeredYes || infoBytes[14] + infoBytes[15] == 0xFF) return true;
-  char text[64];
-  std::snprintf(text, sizeof text, "Error: Ringcal Fail [%X, %X]\r\nContinue?",
-                static_cast<unsigned>(infoBytes[14]), static_cast<unsigned>(infoBytes[15]));
+  const std::string text = Printf("Error: Ringcal Fail [%X, %X]\r\nContinue?",
+                                  static_cast<unsigned>(infoBytes[14]),
+                                  static_cast<unsigned>(infoBytes[15]));
   if (host_.ShowMessage(text, MessageButtons::YesNoDefaultYes) != MessageAnswer::Yes) return false;
   answeredYes = true;
   return true;
 }
 
-// The trim pair is judged only on bytes that were just read: after a failed
-// read `infoBytes` holds whatever an earlier read left, which says nothing
-// about this chip.
+// The first check keeps its readings in infoBackup, the copy put back after
+// the destructive step.
 InfoCheckOutcome CFlashThread::FirstInfoCheck(int pauseMs) {
-  const int n = ReadCount(host_);
-  InfoCheckOutcome outcome;
-  bool answeredYes = false;
-  bool previousOk = false;
-  for (int i = 1; i <= n; ++i) {
-    const bool ok = ReadInfoBlock();
-    if (ok && previousOk && infoBytes != infoBackup) {
-      ShowReadDifference(host_, infoBytes, infoBackup, i);
-    }
-    infoBackup = infoBytes;
-    outcome.lastReadOk = ok;
-    previousOk = ok;
-    if (pauseMs > 0) host_.Pause(std::chrono::milliseconds(pauseMs));
-    if (ok && !TrimQuestion(answeredYes)) {
-      outcome.declined = true;
-      return outcome;
-    }
-  }
-  return outcome;
+  return RepeatInfoReads(*this, ReadCount(host_), pauseMs, infoBackup);
 }
 
+// The second check keeps its readings in a scratch copy of its own.
 InfoCheckOutcome CFlashThread::SecondInfoCheck() {
-  const int n = ReadCount(host_);
-  InfoCheckOutcome outcome;
   std::array<uint8_t, 16> readCopy;
   readCopy.fill(0xFF);
-  bool answeredYes = false;
-  bool previousOk = false;
-  for (int i = 1; i <= n; ++i) {
-    const bool ok = ReadInfoBlock();
-    if (ok && previousOk && infoBytes != readCopy) {
-      ShowReadDifference(host_, infoBytes, readCopy, i);
-    }
-    readCopy = infoBytes;
-    outcome.lastReadOk = ok;
-    previousOk = ok;
-    host_.Pause(std::chrono::milliseconds(200));
-    if (ok && !TrimQuestion(answeredYes)) {
-      outcome.declined = true;
-      return outcome;
-    }
-  }
-  return outcome;
+  return RepeatInfoReads(*this, ReadCount(host_), 200, readCopy);
 }
 
 // Bytes 1 to 15 decide whether the block changed; byte 0 is not compared.

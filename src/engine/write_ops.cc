@@ -4,7 +4,6 @@
 // word-organised family), with the data-EEPROM byte command of two rows.
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -135,10 +134,8 @@ ReplyState CFlashThread::SendPacket(uint32_t address, std::span<const uint8_t> d
     port.WriteRaw(data.data(), data.size());
   }
   host_.SetProgress(progress);
-  char line[64];
-  std::snprintf(line, sizeof line, "WRITE FLASH(0x%2.2X) : Address[0x%4.4X]", blockUnits,
-                static_cast<unsigned>(address));
-  host_.SetStatusLine(line);
+  host_.SetStatusLine(Printf("WRITE FLASH(0x%2.2X) : Address[0x%4.4X]", blockUnits,
+                             static_cast<unsigned>(address)));
   // The box answers only after "#OK", so the slot is cleared just before it.
   port.ResetReply();
   port.SendText(FramedPacket::tail);
@@ -370,10 +367,8 @@ bool CFlashThread::WriteWords() {
     return fail();
   }
   const uint16_t boxSum = ReplyChecksum(frame());
-  char line[64];
-  std::snprintf(line, sizeof line, "%X, Get: %X", static_cast<unsigned>(localSum),
-                static_cast<unsigned>(boxSum));
-  host_.SetStatusLine(line);
+  host_.SetStatusLine(
+      Printf("%X, Get: %X", static_cast<unsigned>(localSum), static_cast<unsigned>(boxSum)));
   if (localSum != boxSum) {
     // The chip does not hold the image: the write has failed.
     host_.SetResultDisplay("FAIL");
