@@ -55,10 +55,15 @@ CInscriboDlg::CInscriboDlg(Environment environment)
   flash_ = std::make_unique<CFlashThread>(*this);
 }
 
-CInscriboDlg::~CInscriboDlg() {
-  // The operation thread calls back into the window; it ends before any
-  // member goes away.
-  flash_.reset();
+CInscriboDlg::~CInscriboDlg() { EndLife(); }
+
+void CInscriboDlg::LifeEnding() {
+  // The operation thread calls back into the window (and into the class
+  // derived from it): it ends before any member goes away. Its calls on the
+  // controls are dropped from now on, its questions answered No.
+  flags_.stopRequest = 1;
+  flash_->Join();
+  port_.ReleasePort();
 }
 
 // ---------------------------------------------------------------------------
@@ -454,12 +459,6 @@ std::vector<uint8_t> CInscriboDlg::ViewCopy() const {
 uint32_t CInscriboDlg::ViewFirstAddress() const {
   std::lock_guard<std::mutex> lock(mu_);
   return viewFirstAddress_;
-}
-
-void CInscriboDlg::RunOnWindow(std::function<void()> task) {
-  ui::RunOnWindowThread([life = LifeToken(), task = std::move(task)] {
-    if (life->dialog.load() != nullptr) task();
-  });
 }
 
 // ---------------------------------------------------------------------------
