@@ -237,7 +237,7 @@ TEST_F(FileCommandsTest, WordDeviceOpensAndSavesDmFilesWithoutTheRecentList) {
   EXPECT_TRUE(responder->Boxes().empty());
 }
 
-TEST_F(FileCommandsTest, NewBlanksTheImageAndTakesThePathFromTheSettings) {
+TEST_F(FileCommandsTest, NewBlanksTheImageAndKeepsTheFile) {
   Start();
   const std::string source = MakeFile("in.hex", HexFile(0, {0x02, 0x55}));
   Open(source);

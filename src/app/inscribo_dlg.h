@@ -16,6 +16,12 @@
 // (file path, options, model, read range, view copy) is guarded by one mutex;
 // the shared flags are atomics.
 //
+// The window goes by what it holds: the file it shows (m_FilePath) is the
+// file it loads, writes and logs, whatever the settings file says meanwhile;
+// the settings are read at start-up (and a recent entry's path comes from
+// the list the window shows). A setting that cannot be saved is said in the
+// status line ("cannot save the settings file: <reason>").
+//
 // Lifetime: make it on the heap (the image arrays are large), run it with
 // DoModal, destroy it after DoModal returned, on any thread. Its destruction
 // ends its life at once (ui::Dialog::EndLife): tasks queued for it no longer
@@ -199,6 +205,13 @@ class CInscriboDlg : public ui::Dialog, public EngineHost {
   bool Ask(const std::string& text, ui::MessageResult defaultButton);
 
   void SetFilePath(std::string path);
+  // Says in the status line that a setting was not saved, and why.
+  void ReportSettingsWrite(bool written, const std::string& reason);
+  // Releases the port when no operation uses it, so that the next one opens
+  // the port and line rate chosen now.
+  void ReleaseIdlePort();
+  // Checks the voltage radio of the voltage that will be used.
+  void ShowVoltage();
   void ShowChecksumText(const std::string& text);  // window thread
 
   Environment env_;
