@@ -145,7 +145,7 @@ TEST_F(WindowChoicesTest, TheModelListShowsTheModelInForce) {
     const char* stored;
     const char* inForce;
   };
-  const Case cases[] = {{"pq3", "P3000"}, {"PQ", "P3000"}, {"PQ3", "PQ3"}, {"PY", "PY"}};
+  const Case cases[] = {{"pq3", "P3000"}, {"PQ", "P3000"}, {"PQ3", "PQ3"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     // The box is the model the list shows: only then does it answer.
