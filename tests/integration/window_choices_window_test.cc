@@ -83,8 +83,10 @@ TEST_F(WindowChoicesTest, WriteProgramsTheFileTheWindowShowsWhateverTheSettingsS
   EXPECT_EQ(SettingsText().find(fileB), std::string::npos) << "the file was left as it was";
 
   // The second entry of the list is the one it shows (the file has none).
+  window->SetResultDisplay("");
   ASSERT_TRUE(hd::ChooseIndex(*window, kRecentList, 1));
-  ASSERT_TRUE(hd::WaitFor([&] { return window->FilePath() == fileA; }, 10s));
+  ASSERT_TRUE(hd::WaitFor([&] { return Text(kResult) == "LOAD"; }, 10s));
+  EXPECT_EQ(window->FilePath(), fileA);
   EXPECT_EQ(window->ViewCopy()[0], a[0]);
 
   // Another window rewrites the settings file: this one keeps its file for
