@@ -32,7 +32,7 @@ std::unique_ptr<PrivateSettings> PrivateSettings::Make(const std::string& source
       new PrivateSettings(pattern, pattern + "/Pavlix_Manager.ini"));
   std::string why;
   if (!ReplaceFileContents(copy->path_, original.contents, why)) {
-    error = "cannot write the settings copy in " + pattern;
+    error = "cannot write the settings copy in " + pattern + ": " + why;
     return nullptr;  // the destructor removes the directory
   }
   return copy;

@@ -28,7 +28,8 @@ bool PortAccess::EnsurePortOpen(std::string_view portChoice, uint32_t lineRate) 
       failure = "The initialization of COM port was failed!!!";
     }
   }
-  // The box waits for the operator; the port is not held meanwhile.
+  // Shown unlocked: the box waits for the operator, and the operation thread
+  // must be able to release the port meanwhile.
   if (showMessage_) showMessage_(failure);
   return false;
 }
