@@ -30,7 +30,9 @@ void CInscriboDlg::OnOpen() {
 
 void CInscriboDlg::OnReload() {
   if (OperationRunning()) return;
-  SetFilePath(settings_.ReadString(RecentPathKey(0), ""));
+  // The file the window holds; after a load that failed, the first recent
+  // entry, as the list shows it.
+  if (FilePath().empty()) SetFilePath(recent_.fullPaths()[0]);
   LoadCurrentFile();
 }
 

@@ -3,6 +3,8 @@
 // the checksum texts.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "app/main_window_fixture.h"
@@ -213,6 +215,38 @@ TEST_F(FileCommandsTest, SaveWritesIntelHexRemembersThePathAndChecksItsKind) {
   EXPECT_EQ(responder->Boxes().size(), 2u);
 }
 
+TEST_F(FileCommandsTest, SaveNeverWeakensTheFileItReplaces) {
+  Start();
+  Open(MakeFile("in.hex", HexFile(0, {0x02, 0x55})));
+  ASSERT_TRUE(WaitText(kResult, "LOAD"));
+  const std::string team = MakeFile("team.hex", "old\n");
+  ASSERT_EQ(::chmod(team.c_str(), 0640), 0);
+  std::filesystem::create_symlink("team.hex", dir.File("link.hex"));
+  const std::string golden = MakeFile("golden.hex", "golden\n");
+  ASSERT_EQ(::chmod(golden.c_str(), 0444), 0);
+
+  // Through the link: the link stays, its target gets the image and keeps
+  // its permission bits.
+  responder->AnswerNextFile(dir.File("link.hex"));
+  ASSERT_TRUE(hd::Press(*window, kSave));
+  ASSERT_TRUE(hd::WaitFor([&] { return window->FilePath() == dir.File("link.hex"); }, 10s));
+  hd::Sync();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.hex")));
+  EXPECT_EQ(ReadFileBytes(team).substr(0, 13), ":100000000255");
+  struct stat st;
+  ASSERT_EQ(::stat(team.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  // A write-protected file is refused, and says why.
+  responder->AnswerNextFile(golden);
+  ASSERT_TRUE(hd::Press(*window, kSave));
+  ASSERT_TRUE(responder->WaitForBoxes(1, 10s));
+  EXPECT_EQ(responder->Boxes()[0].text,
+            "File Save Error : " + golden + "\nthe file is write-protected");
+  EXPECT_EQ(ReadFileBytes(golden), "golden\n");
+  Finish();
+}
+
 TEST_F(FileCommandsTest, WordDeviceOpensAndSavesDmFilesWithoutTheRecentList) {
   WriteSettings("[CInscriboDlg]\nDeviceBox=Velmaris400\n");
   Start();
@@ -237,7 +271,7 @@ TEST_F(FileCommandsTest, WordDeviceOpensAndSavesDmFilesWithoutTheRecentList) {
   EXPECT_TRUE(responder->Boxes().empty());
 }
 
-TEST_F(FileCommandsTest, NewBlanksTheImageAndTakesThePathFromTheSettings) {
+TEST_F(FileCommandsTest, NewBlanksTheImageAndKeepsTheFile) {
   Start();
   const std::string source = MakeFile("in.hex", HexFile(0, {0x02, 0x55}));
   Open(source);

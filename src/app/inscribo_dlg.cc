@@ -55,10 +55,15 @@ CInscriboDlg::CInscriboDlg(Environment environment)
   flash_ = std::make_unique<CFlashThread>(*this);
 }
 
-CInscriboDlg::~CInscriboDlg() {
-  // The operation thread calls back into the window; it ends before any
-  // member goes away.
-  flash_.reset();
+CInscriboDlg::~CInscriboDlg() { EndLife(); }
+
+void CInscriboDlg::LifeEnding() {
+  // The operation thread calls back into the window (and into the class
+  // derived from it): it ends before any member goes away. Its calls on the
+  // controls are dropped from now on, its questions answered No.
+  flags_.stopRequest = 1;
+  flash_->Join();
+  port_.ReleasePort();
 }
 
 // ---------------------------------------------------------------------------
@@ -104,13 +109,15 @@ void CInscriboDlg::RestoreDevice() {
 
 void CInscriboDlg::FillModelList() {
   for (const ProgrammerModel& model : kProgrammerModels) AddString(kModelList, model.tag);
-  std::string tag;
+  std::string inForce;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    tag = settings_.ReadString(kKeyBaudRate, model_.tag);
-    model_.SelectByTag(tag);
+    // A stored text that is no tag exactly ("pq3", "PQ") selects no model:
+    // the one in force stays, and the list shows that one.
+    model_.SelectByTag(settings_.ReadString(kKeyBaudRate, model_.tag));
+    inForce = model_.tag;
   }
-  SelectString(kModelList, tag);
+  SetCurSel(kModelList, FindStringExact(kModelList, inForce));
 }
 
 void CInscriboDlg::LoadRecentPaths() {
@@ -144,13 +151,20 @@ void CInscriboDlg::RefreshForDevice() {
   for (int id : {kErase, kEraseChip, kAuto}) Enable(id, erase);
   port_.Reply().Reset();
   flags_.targetRunning = 0;
-  SetFilePath(Trim(settings_.ReadString(RecentPathKey(0), FilePath())));
+  // The file stays the one the window holds: the settings file may hold
+  // another (a save of the recent list failed, or another window wrote it).
   ResetImage();
   SetRange(kProgress, 0, 1000);
   SetPos(kProgress, 0);
   flags_.busy = 0;
   SetOptionsFromSettings();
-  if (Check(kVolt33) == 0 && Check(kVolt5) == 0) CheckRadioButton(kVolt33, kVolt5, kVolt33);
+  ShowVoltage();
+}
+
+void CInscriboDlg::ShowVoltage() {
+  // The "5v" choice is kept for a chip without 5 V, yet such a chip gets
+  // 3.3 V, and that is what the radios show.
+  CheckRadioButton(kVolt33, kVolt5, UseFiveVolt() ? kVolt5 : kVolt33);
 }
 
 void CInscriboDlg::ResetImage() {
@@ -249,7 +263,8 @@ void CInscriboDlg::OnDeviceChosen() {
   const std::optional<int> row = device::findByName(name);
   if (!row) return;
   selectedDevice = *row;
-  settings_.WriteString(kKeyDeviceBox, name);
+  std::string reason;
+  ReportSettingsWrite(settings_.WriteString(kKeyDeviceBox, name, &reason), reason);
   image_->SetDevice(device::row(*row));
   RefreshForDevice();
 }
@@ -262,13 +277,27 @@ void CInscriboDlg::OnModelChosen() {
     std::lock_guard<std::mutex> lock(mu_);
     model_.SelectByTag(tag);
   }
-  settings_.WriteString(kKeyBaudRate, tag);
+  ReleaseIdlePort();
+  std::string reason;
+  ReportSettingsWrite(settings_.WriteString(kKeyBaudRate, tag, &reason), reason);
   Enable(kStandalone, tag == "PQ3");
 }
 
 void CInscriboDlg::OnPortChosen() {
   const int index = CurSel(kPortList);
-  if (index >= 0) settings_.WriteInt(kKeyComPortBox, index);
+  if (index < 0) return;
+  ReleaseIdlePort();
+  std::string reason;
+  ReportSettingsWrite(settings_.WriteInt(kKeyComPortBox, index, &reason), reason);
+}
+
+void CInscriboDlg::ReleaseIdlePort() {
+  // An open port belongs to the running operation, which releases it.
+  if (!OperationRunning()) port_.ReleasePort();
+}
+
+void CInscriboDlg::ReportSettingsWrite(bool written, const std::string& reason) {
+  if (!written) SetStatusLine("cannot save the settings file: " + reason);
 }
 
 void CInscriboDlg::OnPortDropDown() {
@@ -287,14 +316,17 @@ void CInscriboDlg::OnRecentChosen() {
   if (OperationRunning()) return;
   const int index = CurSel(kRecentList);
   if (index < 0 || index >= kRecentPathCount) return;
-  SetFilePath(Trim(settings_.ReadString(RecentPathKey(index), "")));
+  // The entry the operator chose, as the list shows it: the settings file
+  // may list others by now (a save failed, another window wrote it).
+  SetFilePath(recent_.fullPaths()[static_cast<size_t>(index)]);
   RememberPath(FilePath());
   LoadCurrentFile();
 }
 
 void CInscriboDlg::RememberPath(const std::string& path) {
   if (path.empty()) return;
-  recent_.RememberPath(settings_, path);
+  std::string reason;
+  ReportSettingsWrite(recent_.RememberPath(settings_, path, &reason), reason);
   RebuildRecentList();
 }
 
@@ -454,12 +486,6 @@ std::vector<uint8_t> CInscriboDlg::ViewCopy() const {
 uint32_t CInscriboDlg::ViewFirstAddress() const {
   std::lock_guard<std::mutex> lock(mu_);
   return viewFirstAddress_;
-}
-
-void CInscriboDlg::RunOnWindow(std::function<void()> task) {
-  ui::RunOnWindowThread([life = LifeToken(), task = std::move(task)] {
-    if (life->dialog.load() != nullptr) task();
-  });
 }
 
 // ---------------------------------------------------------------------------

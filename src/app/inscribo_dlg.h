@@ -16,9 +16,18 @@
 // (file path, options, model, read range, view copy) is guarded by one mutex;
 // the shared flags are atomics.
 //
+// The window goes by what it holds: the file it shows (m_FilePath) is the
+// file it loads, writes and logs, whatever the settings file says meanwhile;
+// the settings are read at start-up (and a recent entry's path comes from
+// the list the window shows). A setting that cannot be saved is said in the
+// status line ("cannot save the settings file: <reason>").
+//
 // Lifetime: make it on the heap (the image arrays are large), run it with
-// DoModal, destroy it after DoModal returned. The destructor waits for a
-// running operation thread to end.
+// DoModal, destroy it after DoModal returned, on any thread. Its destruction
+// ends its life at once (ui::Dialog::EndLife): tasks queued for it no longer
+// run, and a running operation is asked to stop and waited for before any
+// member goes. The operation thread calls the EngineHost members, so a class
+// derived from this one calls EndLife() first thing in its destructor.
 #pragma once
 
 #include <atomic>
@@ -70,6 +79,7 @@ class CInscriboDlg : public ui::Dialog, public EngineHost {
   static constexpr int kCloseTimer = 7;
 
   explicit CInscriboDlg(Environment environment = {});
+  // Ends the window's life (see the lifetime note above).
   ~CInscriboDlg() override;
 
   // ---- ui::Dialog handlers -------------------------------------------------
@@ -86,6 +96,11 @@ class CInscriboDlg : public ui::Dialog, public EngineHost {
   void OnDestroy() override;
   ui::StaticStyle StaticStyleFor(int id) const override;
 
+ protected:
+  // Stops and joins the operation thread and releases the port.
+  void LifeEnding() override;
+
+ public:
   // ---- Window services (window thread) --------------------------------------
   // Brings the window, the image and the options in line with the selected
   // device.
@@ -190,7 +205,13 @@ class CInscriboDlg : public ui::Dialog, public EngineHost {
   bool Ask(const std::string& text, ui::MessageResult defaultButton);
 
   void SetFilePath(std::string path);
-  void RunOnWindow(std::function<void()> task);
+  // Says in the status line that a setting was not saved, and why.
+  void ReportSettingsWrite(bool written, const std::string& reason);
+  // Releases the port when no operation uses it, so that the next one opens
+  // the port and line rate chosen now.
+  void ReleaseIdlePort();
+  // Checks the voltage radio of the voltage that will be used.
+  void ShowVoltage();
   void ShowChecksumText(const std::string& text);  // window thread
 
   Environment env_;

@@ -98,15 +98,15 @@ TEST_F(MainWindowTest, StoredDevicePortModelAndPathAreRestored) {
 
 TEST_F(MainWindowTest, UnknownStoredNamesFallBack) {
   // A device no longer in the catalogue selects row 0; a port index past
-  // the list leaves it unchosen; an unknown model tag keeps P3000 while the
-  // list shows the first tag beginning with the text.
+  // the list leaves it unchosen; an unknown model tag keeps P3000, and the
+  // list shows P3000, not a tag that merely begins with the text.
   WriteSettings("[CInscriboDlg]\nDeviceBox=NoSuchChip\nComPortBox=5\nBaudRate=PQ\n");
   ports = {"/dev/ttyUSB0"};
   Start();
   EXPECT_EQ(Text(kDeviceList), "KORIN1.0 B");
   EXPECT_EQ(window->CurSel(kPortList), -1);
   EXPECT_EQ(window->Model().tag, "P3000");
-  EXPECT_EQ(Text(kModelList), "PQ1");
+  EXPECT_EQ(Text(kModelList), "P3000");
 }
 
 TEST_F(MainWindowTest, DeviceChoiceDecidesLockEraseAndFiveVolt) {
@@ -199,13 +199,16 @@ TEST_F(MainWindowTest, FiveVoltChoiceIsKeptButOnlyUsedWhereTheChipAllowsIt) {
   EXPECT_TRUE(window->UseFiveVolt());
   ASSERT_TRUE(hd::Choose(*window, kDeviceList, "Velmaris3.2"));
   ASSERT_TRUE(hd::WaitFor([&] { return !window->IsVisible(kVolt5); }, 10s));
-  EXPECT_EQ(window->Check(kVolt5), 1);
-  EXPECT_EQ(window->Check(kVolt33), 0);
+  // The 5 V choice is kept, but the chip gets 3.3 V, and "3.3v" says so.
+  EXPECT_EQ(window->Check(kVolt33), 1);
+  EXPECT_EQ(window->Check(kVolt5), 0);
   EXPECT_EQ(window->Use5V(), 1);
   EXPECT_FALSE(window->UseFiveVolt()) << "a 3.3 V chip is never given 5 V";
   ASSERT_TRUE(hd::Choose(*window, kDeviceList, "KORIN1.0 B"));
   ASSERT_TRUE(hd::WaitFor([&] { return window->IsVisible(kVolt5); }, 10s));
   EXPECT_TRUE(window->UseFiveVolt());
+  EXPECT_EQ(window->Check(kVolt5), 1);
+  EXPECT_EQ(window->Check(kVolt33), 0);
   ASSERT_TRUE(hd::Press(*window, kVolt33));
   ASSERT_TRUE(hd::WaitFor([&] { return window->Use5V() == 0; }, 10s));
   EXPECT_FALSE(window->UseFiveVolt());

@@ -98,7 +98,9 @@ TEST_F(OperationCommandsTest, WriteAndAutoNeedAFileOfTheRightKind) {
   EXPECT_TRUE(WaitText(kResult, "FAIL"));
   // A ".DM" file for a byte device: Write refuses it.
   const std::string dm = MakeFile("prog.DM", "S10510000203E5\r\n");
-  WriteSettings("[CInscriboDlg]\nm_FullFilePath0=" + dm + "\n");
+  responder->AnswerNextFile(dm);
+  ASSERT_TRUE(hd::Press(*window, kOpen));
+  ASSERT_TRUE(hd::WaitFor([&] { return window->FilePath() == dm; }, 10s));
   ASSERT_TRUE(hd::Press(*window, kWrite));
   ASSERT_TRUE(responder->WaitForBoxes(4, 10s));
   EXPECT_EQ(responder->Boxes()[3].text, "Error: data is null \r\nLoad hex file");

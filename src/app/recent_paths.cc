@@ -55,7 +55,8 @@ void RecentPaths::LoadRecentPaths(const SettingsFile& settings) {
   }
 }
 
-bool RecentPaths::RememberPath(SettingsFile& settings, const std::string& path) {
+bool RecentPaths::RememberPath(SettingsFile& settings, const std::string& path,
+                               std::string* reason) {
   if (path.empty()) return false;
   bool known = false;
   for (int i = 0; i < kRecentPathCount; ++i) {
@@ -82,7 +83,9 @@ bool RecentPaths::RememberPath(SettingsFile& settings, const std::string& path) 
     allStorable = allStorable && storable;
     entries.emplace_back(RecentPathKey(d), storable ? full_[d] : std::string());
   }
-  return settings.WriteStrings(entries) && allStorable;
+  if (!settings.WriteStrings(entries, reason)) return false;
+  if (!allStorable && reason != nullptr) *reason = "a path holds a line break";
+  return allStorable;
 }
 
 }  // namespace inscribo

@@ -6,7 +6,8 @@
 // The list mirrors the settings keys "m_FullFilePath0" .. "m_FullFilePath4":
 // LoadRecentPaths reads them, RememberPath writes all five. A RecentPaths
 // object belongs to the window thread; the file access itself is guarded as
-// settings_file.h says. A write that fails keeps the list in memory changed.
+// settings_file.h says. A write that fails keeps the list in memory changed:
+// the list the window shows is the one it goes by.
 #pragma once
 
 #include <array>
@@ -38,8 +39,10 @@ class RecentPaths {
   // the list moves down one place, dropping entry 4, and `path` becomes
   // entry 0. Then all five keys are written together in one replacement of
   // the file; an entry holding a line break is stored as empty text.
-  // Returns false when the path was empty or an entry could not be stored.
-  bool RememberPath(SettingsFile& settings, const std::string& path);
+  // Returns false when the path was empty or an entry could not be stored,
+  // with the reason in `reason` when given (nothing for an empty path).
+  bool RememberPath(SettingsFile& settings, const std::string& path,
+                    std::string* reason = nullptr);
 
   const List& fullPaths() const { return full_; }
   const List& displayForms() const { return display_; }

@@ -8,8 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/atomic_file.h"
 #include "app/profile_text.h"
+#include "image/replace_file.h"
 
 namespace inscribo {
 namespace {
@@ -56,29 +56,43 @@ int SettingsFile::ReadInt(std::string_view key, int defaultValue) const {
   return ParseProfileInt(*value);
 }
 
-bool SettingsFile::WriteString(std::string_view key, std::string_view value) {
-  return WriteStrings({Entry(key, value)});
+bool SettingsFile::WriteString(std::string_view key, std::string_view value,
+                               std::string* reason) {
+  return WriteStrings({Entry(key, value)}, reason);
 }
 
-bool SettingsFile::WriteStrings(const std::vector<Entry>& entries) {
+bool SettingsFile::WriteStrings(const std::vector<Entry>& entries, std::string* reason) {
+  std::string why;
+  const bool written = Store(entries, why);
+  if (!written && reason != nullptr) *reason = why;
+  return written;
+}
+
+bool SettingsFile::Store(const std::vector<Entry>& entries, std::string& why) {
   for (const auto& [key, value] : entries) {
-    if (!IsStorableProfileEntry(section_, key, value)) return false;
+    if (!IsStorableProfileEntry(section_, key, value)) {
+      why = "a value holds a line break";
+      return false;
+    }
   }
   std::lock_guard<std::mutex> hold(SettingsLock());
   const FileContents file = ReadWholeFile(path_);
   // A file that exists but cannot be read is left alone: writing a fresh
   // file in its place would throw away every other setting in it.
-  if (file.status == ReadStatus::kFailed) return false;
+  if (file.status == ReadStatus::kFailed) {
+    why = file.error;
+    return false;
+  }
   std::string updated = file.contents;
   for (const auto& [key, value] : entries) {
     updated = SetProfileValue(updated, section_, key, value);
   }
   if (file.status == ReadStatus::kOk && updated == file.contents) return true;
-  return ReplaceFileAtomically(path_, updated);
+  return ReplaceFileContents(path_, updated, why);
 }
 
-bool SettingsFile::WriteInt(std::string_view key, int value) {
-  return WriteString(key, std::to_string(value));
+bool SettingsFile::WriteInt(std::string_view key, int value, std::string* reason) {
+  return WriteString(key, std::to_string(value), reason);
 }
 
 std::optional<std::string> ProcessEnvironment(const char* name) {

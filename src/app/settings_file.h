@@ -3,7 +3,7 @@
 //
 // Nothing is cached. Every read opens the file and looks the value up; every
 // write reads the current file, changes its key (or keys) and replaces the file
-// atomically (see atomic_file.h), keeping every other line as it was. A
+// safely (see image/replace_file.h), keeping every other line as it was. A
 // missing file, section or key reads as the caller's default; a write creates
 // the file and the section when they are missing, but not the directory
 // (CreateSettingsDirectory does that at start-up).
@@ -14,8 +14,9 @@
 // writes. Another process writing the same file at the same moment can still
 // win over a write of ours; the file is never torn either way.
 //
-// Failures: a write that fails leaves the file as it was and returns false;
-// the program carries on without noticing (callers may log it).
+// Failures: a write that fails leaves the file as it was and returns false,
+// with a short reason for the operator when the caller asks for one; the
+// window says it in its status line and carries on.
 #pragma once
 
 #include <functional>
@@ -48,18 +49,21 @@ class SettingsFile {
 
   // Stores `value` under `key`. Refuses (returns false, file untouched) a
   // key or value holding a line break, since it would add lines of its own
-  // to the file.
-  bool WriteString(std::string_view key, std::string_view value);
+  // to the file. On failure `reason`, when given, says why ("the file is
+  // write-protected", "No space left on device", ...).
+  bool WriteString(std::string_view key, std::string_view value,
+                   std::string* reason = nullptr);
   // Stores `value` as decimal text.
-  bool WriteInt(std::string_view key, int value);
+  bool WriteInt(std::string_view key, int value, std::string* reason = nullptr);
   // Stores several keys in one replacement of the file, so that they change
   // together or not at all. Refuses the whole set when one entry would be
   // refused by WriteString.
   using Entry = std::pair<std::string, std::string>;  // key, value
-  bool WriteStrings(const std::vector<Entry>& entries);
+  bool WriteStrings(const std::vector<Entry>& entries, std::string* reason = nullptr);
 
  private:
   std::optional<std::string> Lookup(std::string_view key) const;
+  bool Store(const std::vector<Entry>& entries, std::string& why);
 
   std::string path_;
   std::string section_;

@@ -12,6 +12,8 @@ int64_t Ticks(OperatedWindow::Clock::time_point t) { return t.time_since_epoch()
 OperatedWindow::OperatedWindow(Environment environment, RunOutput& output)
     : CInscriboDlg(std::move(environment)), output_(output), lastActivity_(Ticks(Clock::now())) {}
 
+OperatedWindow::~OperatedWindow() { EndLife(); }
+
 OperatedWindow::Clock::time_point OperatedWindow::LastActivity() const {
   return Clock::time_point(Clock::duration(lastActivity_.load()));
 }

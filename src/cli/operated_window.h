@@ -30,6 +30,9 @@ class OperatedWindow final : public CInscriboDlg {
   };
 
   OperatedWindow(Environment environment, RunOutput& output);
+  // The operation thread calls the overrides below: the window's life ends
+  // (and that thread is joined) before the record goes.
+  ~OperatedWindow() override;
 
   // Button handlers that have returned (window thread ones, counted after
   // the handler, modal questions and dialogs included).

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/atomic_file.h"
+#include "image/replace_file.h"
 
 namespace inscribo::cli {
 
@@ -30,8 +30,9 @@ std::unique_ptr<PrivateSettings> PrivateSettings::Make(const std::string& source
   }
   std::unique_ptr<PrivateSettings> copy(
       new PrivateSettings(pattern, pattern + "/Pavlix_Manager.ini"));
-  if (!ReplaceFileAtomically(copy->path_, original.contents)) {
-    error = "cannot write the settings copy in " + pattern;
+  std::string why;
+  if (!ReplaceFileContents(copy->path_, original.contents, why)) {
+    error = "cannot write the settings copy in " + pattern + ": " + why;
     return nullptr;  // the destructor removes the directory
   }
   return copy;

@@ -16,21 +16,26 @@ void PortAccess::SetNoticeSink(CSerialChannel::NoticeSink sink) {
 }
 
 bool PortAccess::EnsurePortOpen(std::string_view portChoice, uint32_t lineRate) {
-  if (portOpen.load() == 1) return true;
-  if (portChoice.empty()) {
-    if (showMessage_) showMessage_("Please select a COM port");
-    return false;
+  const char* failure = "Please select a COM port";
+  {
+    std::lock_guard<std::mutex> lock(openMutex_);
+    if (portOpen.load() == 1) return true;
+    if (!portChoice.empty()) {
+      if (channel_.Open(portChoice, lineRate)) {
+        portOpen.store(1);
+        return true;
+      }
+      failure = "The initialization of COM port was failed!!!";
+    }
   }
-  if (channel_.Open(portChoice, lineRate)) {
-    portOpen.store(1);
-    return true;
-  }
-  if (showMessage_) showMessage_("The initialization of COM port was failed!!!");
-  portOpen.store(0);
+  // Shown unlocked: the box waits for the operator, and the operation thread
+  // must be able to release the port meanwhile.
+  if (showMessage_) showMessage_(failure);
   return false;
 }
 
 void PortAccess::ReleasePort() {
+  std::lock_guard<std::mutex> lock(openMutex_);
   channel_.Close();
   portOpen.store(0);
 }

@@ -4,10 +4,13 @@
 // Ownership: embedded in the main window for the whole run; it owns the
 // serial channel and uses a reply slot that must outlive it (by default the
 // process-wide one). Threads: `EnsurePortOpen` runs on the window thread
-// before an operation starts; the one operation thread that runs at a time
-// sends, waits and calls `ReleasePort`. `portOpen` is atomic so both see it.
-// The message sink is called on the thread that called `EnsurePortOpen`; the
-// notice sink on the serial watcher thread.
+// before an operation starts (and the window releases an idle port); the one
+// operation thread that runs at a time sends, waits and calls `ReleasePort`.
+// Opening and releasing are serialised with each other, so that `portOpen`
+// always tells whether the channel is open, however the two threads
+// interleave; `portOpen` is atomic so both see it. The message sink is
+// called on the thread that called `EnsurePortOpen`, outside that
+// serialisation; the notice sink on the serial watcher thread.
 //
 // Every request follows one order: `ResetReply`, `SendText` (and for framed
 // packets `WriteRaw`), `AwaitReply` with the request's time-out, then test
@@ -18,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -77,6 +81,7 @@ class PortAccess {
 
  private:
   MessageSink showMessage_;
+  std::mutex openMutex_;  // serialises EnsurePortOpen and ReleasePort
   ReplySlot& slot_;
   uint32_t timeoutDivisor_;
   CSerialChannel channel_;

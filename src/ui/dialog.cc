@@ -40,14 +40,60 @@ MessageResult DeclinedButton(MessageButtons buttons) {
 
 }  // namespace
 
+// --- Life ----------------------------------------------------------------
+
+Dialog::Life::Held::Held(Held&& other) noexcept : life_(other.life_), dialog_(other.dialog_) {
+  other.life_ = nullptr;
+  other.dialog_ = nullptr;
+}
+
+Dialog::Life::Held::~Held() {
+  if (life_ == nullptr || dialog_ == nullptr) return;
+  std::lock_guard<std::mutex> lock(life_->mutex_);
+  if (--life_->holds_ == 0) life_->released_.notify_all();
+}
+
+Dialog::Life::Held Dialog::Life::Hold() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (dialog_ == nullptr) return {};
+  ++holds_;
+  return Held(this, dialog_);
+}
+
+bool Dialog::Life::Ended() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return dialog_ == nullptr;
+}
+
 Dialog::Dialog(DialogTemplate tmpl, Dialog* parent)
     : template_(std::move(tmpl)), parent_(parent), life_(std::make_shared<Life>()) {
-  life_->dialog.store(this);
+  life_->dialog_ = this;
 }
 
 Dialog::~Dialog() {
-  life_->dialog.store(nullptr);
+  EndLife();
   if (peer_) ReleaseWindow();
+}
+
+void Dialog::EndLife() {
+  Backend* b = CurrentBackend();
+  // Without a backend nothing is ever queued for the window thread.
+  const bool windowThread = b == nullptr || b->IsWindowThread();
+  {
+    std::unique_lock<std::mutex> lock(life_->mutex_);
+    if (life_->dialog_ == nullptr) return;
+    life_->dialog_ = nullptr;
+    // On the window thread a hold can only be further down this stack, and
+    // waiting for it would never end.
+    if (!windowThread) life_->released_.wait(lock, [this] { return life_->holds_ == 0; });
+  }
+  LifeEnding();
+}
+
+void Dialog::RunOnWindow(std::function<void()> task) {
+  RunOnWindowThread([life = life_, task = std::move(task)] {
+    if (Life::Held held = life->Hold()) task();
+  });
 }
 
 void Dialog::Call(std::function<void(WindowPeer&)> fn) {
@@ -57,9 +103,9 @@ void Dialog::Call(std::function<void(WindowPeer&)> fn) {
     if (peer_) fn(*peer_);
     return;
   }
+  if (life_->Ended()) return;
   b->Post([life = life_, fn = std::move(fn)] {
-    Dialog* d = life->dialog.load();
-    if (d && d->peer_) fn(*d->peer_);
+    if (Life::Held d = life->Hold(); d && d->peer_) fn(*d->peer_);
   });
 }
 
@@ -70,9 +116,9 @@ void Dialog::Query(std::function<void(WindowPeer&)> fn) const {
     if (peer_) fn(*peer_);
     return;
   }
+  if (life_->Ended()) return;
   b->RunAndWait([life = life_, &fn] {
-    Dialog* d = life->dialog.load();
-    if (d && d->peer_) fn(*d->peer_);
+    if (Life::Held d = life->Hold(); d && d->peer_) fn(*d->peer_);
   });
 }
 
@@ -153,7 +199,7 @@ void Dialog::EndDialog(int code) {
   if (!b) return;
   if (!b->IsWindowThread()) {
     b->Post([life = life_, code] {
-      if (Dialog* d = life->dialog.load()) d->EndDialog(code);
+      if (Life::Held d = life->Hold()) d->EndDialog(code);
     });
     return;
   }
@@ -163,7 +209,7 @@ void Dialog::EndDialog(int code) {
     // Closing at once would pull the window from under the handler that
     // asked; close it once that handler has returned.
     b->Post([life = life_] {
-      if (Dialog* d = life->dialog.load()) d->DestroyWindow();
+      if (Life::Held d = life->Hold()) d->DestroyWindow();
     });
     return;
   }
@@ -175,7 +221,7 @@ void Dialog::DestroyWindow() {
   if (!b) return;
   if (!b->IsWindowThread()) {
     b->Post([life = life_] {
-      if (Dialog* d = life->dialog.load()) d->DestroyWindow();
+      if (Life::Held d = life->Hold()) d->DestroyWindow();
     });
     return;
   }
@@ -448,8 +494,7 @@ void Dialog::PostMessage(int message) {
   Backend* b = CurrentBackend();
   if (!b) return;
   b->Post([life = life_, message] {
-    Dialog* d = life->dialog.load();
-    if (d && d->peer_) d->OnMessage(message);
+    if (Life::Held d = life->Hold(); d && d->peer_) d->OnMessage(message);
   });
 }
 
@@ -471,8 +516,10 @@ MessageResult Dialog::MessageBox(const std::string& text, MessageButtons buttons
   request.icon = icon;
   request.ownerTemplateId = template_.id;
   b->RunAndWait([&, life = life_] {
-    Dialog* d = life->dialog.load();
-    MessageResult answer = b->ShowMessageBox(d ? d->peer_.get() : nullptr, request);
+    // No box for a dialog whose life has ended: the answer stays declined.
+    Life::Held d = life->Hold();
+    if (!d) return;
+    MessageResult answer = b->ShowMessageBox(d->peer_.get(), request);
     result = IsButtonOf(buttons, answer) ? answer : request.defaultButton;
   });
   return result;
@@ -491,13 +538,14 @@ std::optional<std::string> Dialog::FileDialog(bool save, const FileDialogOptions
   request.overwritePrompt = options.overwritePrompt;
   request.hideReadOnly = options.hideReadOnly;
   request.ownerTemplateId = template_.id;
-  std::optional<std::string> result;
+  std::string chosen;  // empty: cancelled, or no dialog for a dialog whose life has ended
   b->RunAndWait([&, life = life_] {
-    Dialog* d = life->dialog.load();
-    result = b->ShowFileDialog(d ? d->peer_.get() : nullptr, request);
+    if (Life::Held d = life->Hold()) {
+      chosen = b->ShowFileDialog(d->peer_.get(), request).value_or(std::string());
+    }
   });
-  if (result && result->empty()) result.reset();
-  return result;
+  if (chosen.empty()) return std::nullopt;
+  return chosen;
 }
 
 std::optional<std::string> Dialog::OpenFileDialog(const FileDialogOptions& options) {

@@ -10,16 +10,27 @@
 // Destroy a Dialog on the window thread, or on another thread once its
 // window has gone (DoModal has returned, or the window was destroyed).
 //
+// The dialog's life (see Life) ends when its destruction starts: from then
+// on no work queued for it runs, and no timer or event of its window reaches
+// it. A class that work on other threads can reach (its own threads, tasks
+// it queues, overrides of what those call) calls EndLife() first thing in
+// its destructor, and so does every class derived from it; the base calls it
+// too, but only once the derived parts are gone.
+//
 // Threads: handlers (On...) run on the window thread. Control calls may come
 // from any thread: from another thread, setters are queued and carried out
 // in order on the window thread; getters, message boxes, file dialogs and
 // DoModal block the calling thread until the window thread has answered. A
-// call queued for a dialog whose window has since gone is dropped.
+// call queued for a dialog whose window has since gone is dropped; a
+// message box or file dialog asked for once its life has ended is not shown
+// (it answers as if declined).
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,11 +57,47 @@ struct FileDialogOptions {
 
 class Dialog {
  public:
-  // The link between a Dialog object and work queued for it: work queued
-  // from other threads holds it and finds the dialog gone (nullptr) once
-  // the object is destroyed. Read and cleared on the window thread only.
-  struct Life {
-    std::atomic<Dialog*> dialog{nullptr};
+  // The link between a Dialog object and the work meant for it: tasks
+  // queued for the window thread, the backend's timers and window events.
+  // They reach the dialog only through Hold(), which comes back empty once
+  // the dialog's life has ended (EndLife), so none of them runs from then
+  // on. Any thread may keep the token, for as long as it likes.
+  class Life {
+   public:
+    // The dialog, kept from ending its life on another thread for as long as
+    // this is held: EndLife there waits until every hold is released. Take
+    // it on the window thread, for the length of one piece of work.
+    class Held {
+     public:
+      Held() = default;
+      Held(Held&& other) noexcept;
+      Held(const Held&) = delete;
+      Held& operator=(const Held&) = delete;
+      Held& operator=(Held&&) = delete;
+      ~Held();
+      explicit operator bool() const { return dialog_ != nullptr; }
+      Dialog* get() const { return dialog_; }
+      Dialog* operator->() const { return dialog_; }
+      Dialog& operator*() const { return *dialog_; }
+
+     private:
+      friend class Life;
+      Held(Life* life, Dialog* dialog) : life_(life), dialog_(dialog) {}
+      Life* life_ = nullptr;
+      Dialog* dialog_ = nullptr;
+    };
+
+    // The dialog, or an empty hold once its life has ended.
+    Held Hold();
+    // Whether the dialog's life has ended. Any thread.
+    bool Ended() const;
+
+   private:
+    friend class Dialog;
+    mutable std::mutex mutex_;           // guards the two below
+    std::condition_variable released_;   // a hold was released
+    Dialog* dialog_ = nullptr;           // nullptr once the life has ended
+    int holds_ = 0;
   };
 
   explicit Dialog(DialogTemplate tmpl, Dialog* parent = nullptr);
@@ -197,6 +244,21 @@ class Dialog {
   bool EndRequested() const { return endRequested_; }
 
  protected:
+  // Ends the dialog's life (see Life): work meant for it no longer reaches
+  // it, work already reaching it on the window thread has ended when this
+  // returns (except when it is called on that thread, where such work can
+  // only be further down the same stack), then LifeEnding() runs. Any
+  // thread; the second and later calls do nothing. Call it first thing in
+  // the destructor (see the lifetime note above).
+  void EndLife();
+  // Runs once, from EndLife, while the whole object still exists: a dialog
+  // that runs threads of its own stops and joins them here.
+  virtual void LifeEnding() {}
+  // Runs `task` on the window thread (at once when called there), unless
+  // the dialog's life has ended by the time it would run; while it runs,
+  // the life cannot end on another thread. Any thread.
+  void RunOnWindow(std::function<void()> task);
+
   // Property pages make their window inside a sheet instead.
   void AdoptWindow(std::unique_ptr<WindowPeer> peer);
   void ReleaseWindow();

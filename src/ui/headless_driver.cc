@@ -13,17 +13,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The headless window of a live dialog; window thread only.
-HeadlessWindow* WindowOf(const DialogRef& ref) {
-  Dialog* d = ref.Get();
-  return d ? dynamic_cast<HeadlessWindow*>(d->Peer()) : nullptr;
-}
-
-// Runs `fn` on the window thread with the dialog's window, if it has one.
+// Runs `fn` on the window thread with the dialog's window, if it has one;
+// the dialog is held meanwhile.
 bool OnWindow(const DialogRef& ref, const std::function<bool(HeadlessWindow&)>& fn) {
   bool result = false;
   RunOnWindowThreadAndWait([&] {
-    if (HeadlessWindow* w = WindowOf(ref)) result = fn(*w);
+    const Dialog::Life::Held d = ref.Get();
+    if (HeadlessWindow* w = d ? dynamic_cast<HeadlessWindow*>(d->Peer()) : nullptr) {
+      result = fn(*w);
+    }
   });
   return result;
 }
@@ -33,8 +31,7 @@ bool OnWindow(const DialogRef& ref, const std::function<bool(HeadlessWindow&)>& 
 // before its handler runs.
 void Later(const DialogRef& ref, std::function<void(Dialog&)> fn) {
   CurrentBackend()->Post([ref, fn = std::move(fn)] {
-    Dialog* d = ref.Get();
-    if (d && d->HasWindow()) fn(*d);
+    if (const Dialog::Life::Held d = ref.Get(); d && d->HasWindow()) fn(*d);
   });
 }
 
@@ -286,7 +283,7 @@ std::optional<DialogRef> FindOpenDialog(int templateId) {
   HeadlessBackend& b = UseHeadlessBackend();
   RunOnWindowThreadAndWait([&] {
     for (const auto& life : b.OpenDialogs()) {
-      Dialog* d = life->dialog.load();
+      const Dialog::Life::Held d = life->Hold();
       if (d && d->HasWindow() && d->Template().id == templateId) found.emplace(life);
     }
   });
@@ -350,7 +347,7 @@ ModalRun::ModalRun(Dialog& dialog) : dialog_(dialog), state_(std::make_shared<St
 ModalRun::~ModalRun() {
   if (!Wait(Milliseconds(0))) {
     RunOnWindowThread([ref = dialog_] {
-      if (Dialog* d = ref.Get()) d->EndDialog(kIdCancel);
+      if (const Dialog::Life::Held d = ref.Get()) d->EndDialog(kIdCancel);
     });
     if (!Wait(Milliseconds(10000))) {
       // Joining would hang the test run for good; fail loudly instead.

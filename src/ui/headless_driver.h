@@ -38,8 +38,9 @@ class DialogRef {
  public:
   DialogRef(Dialog& dialog) : life_(dialog.LifeToken()) {}  // NOLINT: implicit on purpose
   explicit DialogRef(std::shared_ptr<Dialog::Life> life) : life_(std::move(life)) {}
-  // Window thread only: the dialog, or nullptr once it is gone.
-  Dialog* Get() const { return life_ ? life_->dialog.load() : nullptr; }
+  // Window thread only: the dialog, held for as long as the result is kept,
+  // or empty once its life has ended.
+  Dialog::Life::Held Get() const { return life_ ? life_->Hold() : Dialog::Life::Held(); }
   const std::shared_ptr<Dialog::Life>& Token() const { return life_; }
 
  private:

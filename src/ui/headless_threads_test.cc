@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -73,6 +74,17 @@ class ThreadedDialog : public Dialog {
   bool onWindowThread = true;  // guarded by mutex
   int sevens = 0;              // window thread only
   std::function<void()> onGo;  // set before the dialog opens
+};
+
+// A dialog whose life the test ends by hand, as the destructor of a class
+// derived from it would.
+class LifeProbe : public ThreadedDialog {
+ public:
+  using ThreadedDialog::ThreadedDialog;
+  void End() { EndLife(); }
+  void Queue(std::function<void()> task) { RunOnWindow(std::move(task)); }
+  void LifeEnding() override { ++lifeEndings; }
+  std::atomic<int> lifeEndings{0};
 };
 
 class HeadlessThreadsTest : public ::testing::Test {
@@ -177,6 +189,77 @@ TEST_F(HeadlessThreadsTest, CallsForAClosedDialogAreDroppedAndReleaseTheWorker) 
     EXPECT_EQ(d.MessageBox("no window", MessageButtons::kYesNo), MessageResult::kYes);
   });
   worker.join();
+}
+
+TEST_F(HeadlessThreadsTest, NothingReachesADialogOnceItsLifeHasEnded) {
+  LifeProbe d;
+  ThreadedDialog witness(nullptr, 301);
+  ASSERT_TRUE(witness.Create());
+  headless::ModalRun run(d);
+  ASSERT_TRUE(run.WaitOpen(2000ms));
+  d.SetTimer(5, 2);
+  ASSERT_TRUE(headless::WaitFor([&] { return d.TimerCount(5) >= 1; }, 2000ms));
+  // Ended on the window thread, as a destructor there would; the window is
+  // still open, so its timer keeps running.
+  ASSERT_TRUE(RunOnWindowThreadAndWait([&] { d.End(); }));
+  EXPECT_EQ(d.lifeEndings.load(), 1);
+  const size_t timers = d.TimerCount(5);
+  std::atomic<int> queuedRan{0};
+  std::thread worker([&] {
+    d.PostMessage(9);
+    d.Queue([&] { ++queuedRan; });
+    // Neither box is shown; both answer as if declined.
+    EXPECT_EQ(d.MessageBox("late", MessageButtons::kYesNo), MessageResult::kNo);
+    EXPECT_EQ(d.OpenFileDialog({}), std::nullopt);
+  });
+  worker.join();
+  // The witness's timer fires twice only after the probe's, four times as
+  // frequent, was due several times.
+  witness.SetTimer(1, 8);
+  ASSERT_TRUE(headless::WaitFor([&] { return witness.TimerCount(1) >= 2; }, 2000ms));
+  EXPECT_EQ(d.TimerCount(5), timers);
+  EXPECT_EQ(queuedRan.load(), 0);
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    EXPECT_TRUE(d.messages.empty());
+  }
+  EXPECT_TRUE(responder->Boxes().empty());
+  EXPECT_TRUE(responder->Files().empty());
+  d.End();
+  EXPECT_EQ(d.lifeEndings.load(), 1) << "a life ends once";
+  ASSERT_TRUE(RunOnWindowThreadAndWait([&] { d.EndDialog(kIdCancel); }));
+  EXPECT_EQ(run.Wait(2000ms), kIdCancel);
+  witness.DestroyWindow();
+  EXPECT_TRUE(headless::WaitFor([&] { return !witness.HasWindow(); }, 2000ms));
+}
+
+TEST_F(HeadlessThreadsTest, EndingALifeElsewhereWaitsForWorkThatReachedTheDialog) {
+  LifeProbe d;
+  headless::ModalRun run(d);
+  ASSERT_TRUE(run.WaitOpen(2000ms));
+  responder->Hold();
+  MessageResult answer = MessageResult::kCancel;
+  std::thread asker([&] { answer = d.MessageBox("asked before", MessageButtons::kYesNo); });
+  ASSERT_TRUE(responder->WaitForBoxes(1, 2000ms));
+  // The box reached the dialog and is open: a life ended on another thread
+  // (a destructor there) waits for it before anything of the dialog goes.
+  std::atomic<bool> ended{false};
+  std::thread ender([&] {
+    d.End();
+    ended = true;
+  });
+  const std::shared_ptr<Dialog::Life> life = d.LifeToken();
+  ASSERT_TRUE(headless::WaitFor([&] { return life->Ended(); }, 2000ms));
+  EXPECT_FALSE(ended.load());
+  EXPECT_EQ(d.lifeEndings.load(), 0);
+  responder->Release();
+  asker.join();
+  ender.join();
+  EXPECT_TRUE(ended.load());
+  EXPECT_EQ(d.lifeEndings.load(), 1);
+  EXPECT_EQ(answer, MessageResult::kYes);
+  ASSERT_TRUE(RunOnWindowThreadAndWait([&] { d.EndDialog(kIdCancel); }));
+  EXPECT_EQ(run.Wait(2000ms), kIdCancel);
 }
 
 TEST_F(HeadlessThreadsTest, RunOnWindowThreadFromAWorker) {

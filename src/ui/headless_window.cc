@@ -231,7 +231,10 @@ int HeadlessWindow::ProgressPos(int id) const {
 }
 
 void HeadlessWindow::SetTimer(int id, int periodMs) {
-  backend_.StartTimer(this, id, periodMs, [this, id] { dialog_.OnTimer(id); });
+  // The timer reaches the dialog only while it lives (see Dialog::Life).
+  backend_.StartTimer(this, id, periodMs, [this, id, life = dialog_.LifeToken()] {
+    if (const Dialog::Life::Held held = life->Hold()) dialog_.OnTimer(id);
+  });
 }
 
 void HeadlessWindow::KillTimer(int id) { backend_.StopTimer(this, id); }

@@ -134,6 +134,8 @@ class PortOpenCounter {
 class StatusRecordingDlg final : public CInscriboDlg {
  public:
   using CInscriboDlg::CInscriboDlg;
+  // The operation thread calls SetStatusLine: it ends before texts_ goes.
+  ~StatusRecordingDlg() override { EndLife(); }
 
   void SetStatusLine(const std::string& text) override {
     {

@@ -249,6 +249,33 @@ TEST_F(QtBackendTest, TimersFireOnTheGuiThread) {
   d.DestroyWindow();
 }
 
+TEST_F(QtBackendTest, TimersAndClicksStopReachingADialogWhoseLifeHasEnded) {
+  class Probe : public MainLikeDialog {
+   public:
+    void End() { EndLife(); }
+  };
+  Probe d;
+  MainLikeDialog witness;
+  ASSERT_TRUE(d.Create());
+  ASSERT_TRUE(witness.Create());
+  d.SetTimer(5, 2);
+  ASSERT_TRUE(qt::WaitFor([&] { return !d.timerIds.empty(); }, 5000ms));
+  // Ended as a destructor on the window thread would, the window still open.
+  d.End();
+  const size_t timers = d.timerIds.size();
+  const size_t commands = d.commands.size();
+  QPushButton* button = ChildWithText<QPushButton>(qt::WidgetOf(d.Peer()), "&New");
+  ASSERT_NE(button, nullptr);
+  button->click();
+  // The witness fires twice only after the probe's timer was due many times.
+  witness.SetTimer(1, 20);
+  ASSERT_TRUE(qt::WaitFor([&] { return witness.timerIds.size() >= 2; }, 5000ms));
+  EXPECT_EQ(d.timerIds.size(), timers);
+  EXPECT_EQ(d.commands.size(), commands);
+  d.DestroyWindow();
+  witness.DestroyWindow();
+}
+
 TEST_F(QtBackendTest, StaticColourAnswerIsApplied) {
   MainLikeDialog d;
   ASSERT_TRUE(d.Create());

@@ -135,7 +135,7 @@ class QtSheet;
 class QtWindow final : public WindowPeer {
  public:
   QtWindow(Dialog& dialog, QWidget* ownerWidget, QWidget* pageHost)
-      : dialog_(dialog) {
+      : dialog_(dialog), life_(dialog.LifeToken()) {
     const DialogTemplate& t = dialog.Template();
     if (pageHost) {
       root_ = new PageWidget(pageHost);
@@ -166,7 +166,14 @@ class QtWindow final : public WindowPeer {
   Dialog& Owner() { return dialog_; }
   QWidget* Root() const { return root_; }
   const std::vector<std::pair<int, std::string>>& SystemMenu() const { return systemMenu_; }
-  void BodyPressed(QPoint at) { dialog_.OnLButtonDown({at.x(), at.y()}); }
+  // Hands a window event or timer to the dialog, unless its life has ended
+  // (see Dialog::Life).
+  void Deliver(const std::function<void(Dialog&)>& handler) {
+    if (const Dialog::Life::Held held = life_->Hold()) handler(dialog_);
+  }
+  void BodyPressed(QPoint at) {
+    Deliver([at](Dialog& d) { d.OnLButtonDown({at.x(), at.y()}); });
+  }
 
   // --- WindowPeer ------------------------------------------------------------
   int RunModal() override {
@@ -373,7 +380,9 @@ class QtWindow final : public WindowPeer {
   }
 
   void SetTimer(int id, int periodMs) override {
-    timers_.Start(id, periodMs, [this](int timer) { dialog_.OnTimer(timer); });
+    timers_.Start(id, periodMs, [this](int timer) {
+      Deliver([timer](Dialog& d) { d.OnTimer(timer); });
+    });
   }
   void KillTimer(int id) override { timers_.Kill(id); }
 
@@ -443,7 +452,9 @@ class QtWindow final : public WindowPeer {
     if (keepEdit) combo->setEditText(*keepEdit);
   }
 
-  void Command(int id, int code) { dialog_.OnCommand(id, code); }
+  void Command(int id, int code) {
+    Deliver([id, code](Dialog& d) { d.OnCommand(id, code); });
+  }
 
   void AddControl(const ControlTemplate& c) {
     QtControl qc;
@@ -577,6 +588,7 @@ class QtWindow final : public WindowPeer {
   }
 
   Dialog& dialog_;
+  std::shared_ptr<Dialog::Life> life_;
   QPointer<QWidget> root_;
   DialogWidget* dialogWidget_ = nullptr;  // null for pages; owned by root_
   QFont font_;
@@ -591,7 +603,7 @@ class QtWindow final : public WindowPeer {
 
 void DialogWidget::reject() {
   if (closingByCode) return;
-  window_.Owner().OnCommand(kIdCancel, kButtonClicked);
+  window_.Deliver([](Dialog& d) { d.OnCommand(kIdCancel, kButtonClicked); });
 }
 
 void DialogWidget::closeEvent(QCloseEvent* event) {
@@ -601,7 +613,7 @@ void DialogWidget::closeEvent(QCloseEvent* event) {
   }
   // The dialog decides: its OnClose ends it (or not) with EndDialog.
   event->ignore();
-  window_.Owner().OnClose();
+  window_.Deliver([](Dialog& d) { d.OnClose(); });
 }
 
 void DialogWidget::keyPressEvent(QKeyEvent* event) {
@@ -612,7 +624,7 @@ void DialogWidget::keyPressEvent(QKeyEvent* event) {
         return;
       }
     }
-    window_.Owner().OnCommand(kIdOk, kButtonClicked);
+    window_.Deliver([](Dialog& d) { d.OnCommand(kIdOk, kButtonClicked); });
     return;
   }
   QDialog::keyPressEvent(event);
@@ -652,7 +664,9 @@ void DialogWidget::contextMenuEvent(QContextMenuEvent* event) {
     QAction* a = menu.addAction(Q(text));
     int commandId = id;
     QObject::connect(a, &QAction::triggered,
-                     [this, commandId] { window_.Owner().OnSysCommand(commandId); });
+                     [this, commandId] {
+                       window_.Deliver([commandId](Dialog& d) { d.OnSysCommand(commandId); });
+                     });
   }
   menu.exec(event->globalPos());
 }
