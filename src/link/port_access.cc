@@ -18,14 +18,18 @@ void PortAccess::SetNoticeSink(CSerialChannel::NoticeSink sink) {
 bool PortAccess::EnsurePortOpen(std::string_view portChoice, uint32_t lineRate) {
   if (portOpen.load() == 1) return true;
   if (portChoice.empty()) {
-    if (showMessage_) showMessage_("Please select a COM port");
+    if (showMessage_) showMessage_(kSelectPortMessage);
     return false;
   }
   if (channel_.Open(portChoice, lineRate)) {
     portOpen.store(1);
     return true;
   }
-  if (showMessage_) showMessage_("The initialization of COM port was failed!!!");
+  // The fixed text first, as operators know it; the reason on its own line.
+  if (showMessage_) {
+    showMessage_(std::string(kPortFailedMessage) + "\n" + std::string(portChoice) + ": " +
+                 channel_.OpenFailure());
+  }
   portOpen.store(0);
   return false;
 }
