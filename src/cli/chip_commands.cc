@@ -111,8 +111,11 @@ int Operate(const Invocation& call, ChipRequest request,
   std::optional<OperatorChoices> choices;
   if (refusal.empty()) choices = ChoicesFrom(call.line, refusal);
   if (!refusal.empty()) {
+    // With "read -" standard output is the image's: the verdict goes with
+    // the messages.
+    std::ostream& results = request.outFile == "-" ? call.err : call.out;
     return RefuseChipCommand(request.operation, kExitUsage, refusal, call.line.Has("--json"),
-                             call.out, call.err);
+                             results, call.err);
   }
   choices->settingsKeys = std::move(settingsKeys);
   return OperateWindow(*choices, request, call.out, call.err);

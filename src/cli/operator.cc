@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/elapsed_time.h"
 #include "app/main_template.h"
 #include "app/settings_file.h"
 #include "app/settings_keys.h"
@@ -248,10 +249,19 @@ int Operator::Steps() {
     next(&Operator::CheckImage);
   }
   if (status == kExitOk) Announce();
-  if (status == kExitOk && !interrupted_) status = RunOperation(action);
-  if (status == kExitOk && request_.verifyAfterWrite) status = RunOperation(ChipAction::kVerify);
-  if (status == kExitOk && OpensImageFirst(action)) status = CheckChecksumAfter();
-  if (status == kExitOk && action == ChipAction::kRead) status = SaveReadImage();
+  const auto operate = [&](ChipAction operation) {
+    if (status != kExitOk) return;
+    status = interrupted_ ? Fail(kExitFailed, "interrupted") : RunOperation(operation);
+  };
+  operate(action);
+  if (request_.verifyAfterWrite) {
+    operate(ChipAction::kVerify);
+    // The run's time is both operations'.
+    report_.elapsedText = ElapsedText(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(report_.elapsedSeconds)));
+  }
+  if (OpensImageFirst(action)) next(&Operator::CheckChecksumAfter);
+  if (action == ChipAction::kRead) next(&Operator::SaveReadImage);
   if (status == kExitOk && interrupted_) status = Fail(kExitFailed, "interrupted");
   return status;
 }
