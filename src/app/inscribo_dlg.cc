@@ -230,6 +230,7 @@ void CInscriboDlg::OnCommand(int id, int code) {
       break;
   }
   if (code != ui::kButtonClicked) return;
+  const uint64_t launchesBefore = launches_;
   switch (id) {
     case kNew: OnNew(); break;
     case kOpen: OnOpen(); break;
@@ -251,6 +252,7 @@ void CInscriboDlg::OnCommand(int id, int code) {
     case kVolt5: use5V = 1; break;
     default: ui::Dialog::OnCommand(id, code); break;
   }
+  if (env_.observer != nullptr) env_.observer->ButtonHandled(id, launches_ != launchesBefore);
 }
 
 void CInscriboDlg::OnDeviceChosen() {
@@ -604,6 +606,14 @@ void CInscriboDlg::ShowChecksumText(const std::string& text) {
 
 void CInscriboDlg::Pause(std::chrono::milliseconds duration) {
   std::this_thread::sleep_for(duration);
+}
+
+void CInscriboDlg::OperationThreadStarted(Operation op) {
+  if (env_.observer != nullptr) env_.observer->OperationStarted(op);
+}
+
+void CInscriboDlg::OperationThreadEnded(Operation op) {
+  if (env_.observer != nullptr) env_.observer->OperationEnded(op);
 }
 
 }  // namespace inscribo

@@ -44,6 +44,7 @@
 #include "app/recent_paths.h"
 #include "app/settings_file.h"
 #include "app/settings_keys.h"
+#include "app/window_observer.h"
 #include "engine/engine_host.h"
 #include "engine/flash_thread.h"
 #include "image/checksum_texts.h"
@@ -66,6 +67,9 @@ class CInscriboDlg : public ui::Dialog, public EngineHost {
     // Where "PN_LOG" goes; empty: the current directory at each write.
     std::string logDirectory;
     LocalClock clock;  // the log's clock; empty: the local time
+    // Told when a button's handler returns and when an operation thread
+    // starts and ends (window_observer.h); may be empty.
+    std::shared_ptr<WindowObserver> observer;
   };
 
   static constexpr int kTemplateId = 102;
@@ -160,6 +164,8 @@ class CInscriboDlg : public ui::Dialog, public EngineHost {
   size_t TakeImageFromView(uint8_t* destination, size_t byteCount) override;
   void ShowChecksum() override;
   void Pause(std::chrono::milliseconds duration) override;
+  void OperationThreadStarted(Operation op) override;
+  void OperationThreadEnded(Operation op) override;
 
  private:
   // Start-up pieces.
@@ -227,6 +233,7 @@ class CInscriboDlg : public ui::Dialog, public EngineHost {
   RecentPaths recent_;        // window thread
   ChecksumTexts checksums_;   // window thread
   bool closePending_ = false;  // window thread
+  uint64_t launches_ = 0;      // window thread: operation threads started
 
   mutable std::mutex mu_;  // guards the members below
   std::string m_FilePath;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #include "app/main_window_fixture.h"
 #include "device/device_catalogue.h"
@@ -123,6 +124,62 @@ TEST_F(MainWindowSimTest, FiveVoltIsNeverAskedForAChipWithoutIt) {
   EXPECT_EQ(std::find(transcript.begin(), transcript.end(), "> $set_status,0009#OK"),
             transcript.end());
   EXPECT_EQ(LogLines().back().rfind("[14:03:59][QZ3xxK][BLANK:", 0), 0u);
+}
+
+// The observer hears each handler's end, and an operation's start and end
+// from its own thread, in that order; a handler that starts nothing says so.
+TEST_F(MainWindowSimTest, ObserverHearsHandlersAndOperationThreads) {
+  class Recorder : public WindowObserver {
+   public:
+    void ButtonHandled(int id, bool launched) override {
+      Add("handled " + std::to_string(id) + (launched ? " launched" : ""));
+    }
+    void OperationStarted(Operation op) override {
+      Add("started " + std::to_string(static_cast<int>(op)) + (Here() ? " window" : ""));
+    }
+    void OperationEnded(Operation op) override {
+      Add("ended " + std::to_string(static_cast<int>(op)) + (Here() ? " window" : ""));
+    }
+    std::vector<std::string> Events() {
+      std::lock_guard<std::mutex> lock(mu);
+      return events;
+    }
+
+   private:
+    static bool Here() { return ui::CurrentBackend()->IsWindowThread(); }
+    void Add(std::string event) {
+      std::lock_guard<std::mutex> lock(mu);
+      events.push_back(std::move(event));
+    }
+    std::mutex mu;
+    std::vector<std::string> events;
+  };
+  auto observer = std::make_shared<Recorder>();
+  Recorder& recorder = *observer;
+
+  sim::Options options;
+  options.deviceIndex = *device::findByName("QZ3xxK");
+  box = std::make_unique<sim::Box>(options);
+  std::string error;
+  ASSERT_TRUE(box->Start(&error)) << error;
+  ports = {box->portPath()};
+  WriteSettings("[CInscriboDlg]\nDeviceBox=QZ3xxK\nComPortBox=0\n");
+  CInscriboDlg::Environment env;
+  env.observer = observer;
+  Start(std::move(env));
+
+  RunOperation(kBlankCheck);
+  ASSERT_TRUE(hd::WaitFor([&] { return recorder.Events().size() == 3; }, 10s));
+  const std::string blank = std::to_string(static_cast<int>(Operation::Blank));
+  EXPECT_EQ(recorder.Events(),
+            (std::vector<std::string>{"handled " + std::to_string(kBlankCheck) + " launched",
+                                      "started " + blank, "ended " + blank}));
+  // Answered No: the handler returns having started nothing.
+  responder->AnswerNextBox(ui::MessageResult::kNo);
+  ASSERT_TRUE(hd::Press(*window, kErase));
+  ASSERT_TRUE(hd::WaitFor([&] { return recorder.Events().size() == 4; }, 10s));
+  EXPECT_EQ(recorder.Events().back(), "handled " + std::to_string(kErase));
+  Finish();
 }
 
 }  // namespace

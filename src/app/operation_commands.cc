@@ -23,7 +23,11 @@ bool CInscriboDlg::Ask(const std::string& text, ui::MessageResult defaultButton)
 void CInscriboDlg::StartOperation(Operation op) {
   // The port was opened for this operation; it is released again when the
   // runner refuses (an earlier thread has not quite ended).
-  if (!flash_->Start(op)) port_.ReleasePort();
+  if (flash_->Start(op)) {
+    ++launches_;
+  } else {
+    port_.ReleasePort();
+  }
 }
 
 void CInscriboDlg::StartChipOperation(const std::string& name, Operation op) {

@@ -76,10 +76,12 @@ TEST_F(OperationCommandsTest, PortPrerequisitesAreReportedForEveryChipButton) {
   ASSERT_TRUE(hd::Choose(*window, kPortList, dir.File("no-such-port")));
   ASSERT_TRUE(hd::Press(*window, kVerify));
   ASSERT_TRUE(responder->WaitForBoxes(2, 10s));
-  EXPECT_EQ(responder->Boxes()[1].text, "The initialization of COM port was failed!!!");
+  const std::string failed =
+      "The initialization of COM port was failed!!!\n" + dir.File("no-such-port") + ": no such device";
+  EXPECT_EQ(responder->Boxes()[1].text, failed);
   ASSERT_TRUE(hd::Press(*window, kRunTarget));
   ASSERT_TRUE(responder->WaitForBoxes(3, 10s));
-  EXPECT_EQ(responder->Boxes()[2].text, "The initialization of COM port was failed!!!");
+  EXPECT_EQ(responder->Boxes()[2].text, failed);
   Finish();
   EXPECT_EQ(window->Port().portOpen.load(), 0);
   EXPECT_FALSE(window->Flash().Running());

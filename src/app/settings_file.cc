@@ -1,7 +1,11 @@
 #include "app/settings_file.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <pwd.h>
@@ -39,7 +43,7 @@ SettingsFile::SettingsFile(std::string path, std::string section)
 
 std::optional<std::string> SettingsFile::Lookup(std::string_view key) const {
   std::lock_guard<std::mutex> hold(SettingsLock());
-  const FileContents file = ReadWholeFile(path_);
+  const SettingsText file = ReadSettingsText(path_);
   if (file.status != ReadStatus::kOk) return std::nullopt;
   return FindProfileValue(file.contents, section_, key);
 }
@@ -76,7 +80,7 @@ bool SettingsFile::Store(const std::vector<Entry>& entries, std::string& why) {
     }
   }
   std::lock_guard<std::mutex> hold(SettingsLock());
-  const FileContents file = ReadWholeFile(path_);
+  const SettingsText file = ReadSettingsText(path_);
   // A file that exists but cannot be read is left alone: writing a fresh
   // file in its place would throw away every other setting in it.
   if (file.status == ReadStatus::kFailed) {
@@ -93,6 +97,27 @@ bool SettingsFile::Store(const std::vector<Entry>& entries, std::string& why) {
 
 bool SettingsFile::WriteInt(std::string_view key, int value, std::string* reason) {
   return WriteString(key, std::to_string(value), reason);
+}
+
+SettingsText ReadSettingsText(const std::string& path) {
+  SettingsText text;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    const int error = errno;
+    text.status = error == ENOENT ? ReadStatus::kMissing : ReadStatus::kFailed;
+    if (error != ENOENT) text.reason = std::strerror(error);
+    return text;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    text.reason = "not a regular file";
+    return text;
+  }
+  FileContents file = ReadWholeFile(path);
+  text.status = file.status;
+  text.contents = std::move(file.contents);
+  // Replaced by something else since it was looked at, or unreadable.
+  if (text.status == ReadStatus::kFailed) text.reason = std::move(file.error);
+  return text;
 }
 
 std::optional<std::string> ProcessEnvironment(const char* name) {

@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "image/replace_file.h"
+
 namespace inscribo {
 
 // The section the main window's keys live in.
@@ -68,6 +70,18 @@ class SettingsFile {
   std::string path_;
   std::string section_;
 };
+
+// The whole text of a settings file, as every reader here takes it. A path
+// that exists but is not a regular file (a FIFO, a device, a directory) is
+// refused before it is opened, so that no read waits for a writer that never
+// comes; `reason` says why an existing file could not be read ("not a
+// regular file", or the system's text such as "Permission denied").
+struct SettingsText {
+  ReadStatus status = ReadStatus::kFailed;
+  std::string contents;
+  std::string reason;  // empty unless status is kFailed
+};
+SettingsText ReadSettingsText(const std::string& path);
 
 // Looks up an environment variable; empty optional when it is not set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char*)>;

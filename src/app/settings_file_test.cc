@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -118,6 +120,40 @@ TEST(SettingsFile, RefusedAndFailedWritesLoseNothing) {
   EXPECT_EQ(nested.ReadInt("Erase", 0), 1);
   EXPECT_EQ(dir.Entries(), (std::set<std::string>{"s.ini", "dir.ini", "cfg"}));
   EXPECT_EQ(dir.Entries("cfg/PNLOG"), (std::set<std::string>{"Pavlix_Manager.ini"}));
+}
+
+// What sits at the settings path decides what the readers get; nothing
+// that is not a regular file is opened, so a FIFO cannot make them wait.
+TEST(SettingsFile, OnlyRegularFilesAreReadAndEveryFailureSaysWhy) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directories(dir.File("dir.ini"));
+  dir.Write("ok.ini", "[CInscriboDlg]\nErase=0\n");
+  struct Case {
+    std::string path;
+    ReadStatus status;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {dir.File("ok.ini"), ReadStatus::kOk, ""},
+      {dir.File("missing.ini"), ReadStatus::kMissing, ""},
+      {fifo, ReadStatus::kFailed, "not a regular file"},
+      {dir.File("dir.ini"), ReadStatus::kFailed, "not a regular file"},
+      {"/dev/null", ReadStatus::kFailed, "not a regular file"},
+      {dir.File("ok.ini/below"), ReadStatus::kFailed, "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    const SettingsText text = ReadSettingsText(c.path);
+    EXPECT_EQ(text.status, c.status) << c.path;
+    EXPECT_EQ(text.reason, c.reason) << c.path;
+  }
+  SettingsFile settings(fifo);
+  EXPECT_EQ(settings.ReadInt("Erase", 7), 7);
+  EXPECT_FALSE(settings.WriteString("Erase", "1"));
+  struct stat st {};
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
 }
 
 // The window and the settings dialog each hold their own object on the same

@@ -6,8 +6,10 @@ namespace inscribo::cli {
 namespace {
 
 constexpr OptionSpec kTable[] = {
-    {"--device", "NAME", "chip"},
-    {"--yes", "", "answer yes"},
+    {"--device", "NAME", "chip", 'd'},
+    {"--yes", "", "answer yes", 'y'},
+    {"--quiet", "", "errors only", 'q'},
+    {"--port", "PATH", "the box"},
 };
 
 TEST(ParseLine, AcceptedLines) {
@@ -30,6 +32,11 @@ TEST(ParseLine, AcceptedLines) {
        {"-", "--device", "-h"}, false},
       {{"x", "-h"}, "x", {}, {}, true},
       {{"--help"}, "", {}, {}, true},
+      // Short forms: a value in the same word or the next; flags bundled.
+      {{"x", "-d", "QZ3xxK", "-qy"}, "x", {{"--device", "QZ3xxK"}, {"--quiet", ""}, {"--yes", ""}},
+       {}, false},
+      {{"x", "-qdQZ3xxK", "-"}, "x", {{"--device", "QZ3xxK"}, {"--quiet", ""}}, {"-"}, false},
+      {{"x", "-yh"}, "x", {{"--yes", ""}}, {}, true},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -60,16 +67,28 @@ TEST(ParseLine, RejectedLines) {
     std::string error;
   };
   const Case cases[] = {
-      {{"x", "--port", "sim"}, "unknown option '--port'"},
+      {{"x", "--prot", "sim"}, "unknown option '--prot' (did you mean '--port'?)"},
+      {{"x", "--devcie=A"}, "unknown option '--devcie' (did you mean '--device'?)"},
+      {{"x", "--frobnicate"}, "unknown option '--frobnicate'"},
       {{"x", "--device"}, "option '--device' needs a value (NAME)"},
+      {{"x", "-d"}, "option '-d' needs a value (NAME)"},
       {{"x", "--yes=1"}, "option '--yes' takes no value"},
       {{"-v"}, "unknown option '-v'"},
+      {{"x", "-qv"}, "unknown option '-v'"},
   };
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(ParseLine(c.args, kTable, error));
     EXPECT_EQ(error, c.error);
   }
+}
+
+TEST(ParseLine, VersionAnywhereBeforeTheEndOfOptions) {
+  std::string error;
+  std::vector<std::string> args = {"write", "--version"};
+  EXPECT_TRUE(ParseLine(args, kTable, error)->version);
+  args = {"--", "--version"};
+  EXPECT_FALSE(ParseLine(args, kTable, error)->version);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "cli/cli_responder.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 
 #include "settings/addr_read_dlg.h"
 #include "ui/dialog.h"
@@ -17,17 +19,18 @@ namespace hd = ui::headless;
 using Clock = std::chrono::steady_clock;
 
 // One line from standard input before `deadline`, without its line end;
-// nothing at the end of input, on a read error or on the deadline.
-std::optional<std::string> ReadLine(Clock::time_point deadline) {
+// nothing at the end of input, on a read error, on the deadline or once
+// `interruptFd` is readable.
+std::optional<std::string> ReadLine(Clock::time_point deadline, int interruptFd) {
   std::string line;
   for (;;) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return std::nullopt;
-    pollfd in{STDIN_FILENO, POLLIN, 0};
-    const int ready = ::poll(&in, 1, static_cast<int>(left.count()));
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {interruptFd, POLLIN, 0}};
+    const int ready = ::poll(fds, interruptFd >= 0 ? 2 : 1, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return std::nullopt;
+    if (ready <= 0 || fds[1].revents != 0) return std::nullopt;
     char c = 0;
     const ssize_t got = ::read(STDIN_FILENO, &c, 1);
     if (got < 0 && errno == EINTR) continue;
@@ -51,29 +54,42 @@ bool IsQuestion(ui::MessageButtons buttons) { return buttons != ui::MessageButto
 
 TerminalQuestion StdinQuestion(RunOutput& output, std::chrono::milliseconds timeout) {
   return [&output, timeout](const std::string& question,
-                            bool defaultYes) -> std::optional<bool> {
+                            int interruptFd) -> std::optional<bool> {
     const Clock::time_point deadline = Clock::now() + timeout;
     std::string prompt = question;
     if (!prompt.empty() && prompt.back() != ' ' && prompt.back() != '\n') prompt += ' ';
-    prompt += defaultYes ? "[Y/n] " : "[y/N] ";
+    prompt += "[y/N] ";
     for (;;) {
       output.Prompt(prompt);
-      const std::optional<std::string> line = ReadLine(deadline);
+      const std::optional<std::string> line = ReadLine(deadline, interruptFd);
       if (!line) {
         output.Prompt("\n");
         return std::nullopt;
       }
       const std::string answer = Lower(*line);
-      if (answer.empty()) return defaultYes;
+      if (answer.empty()) return false;
       if (answer == "y" || answer == "yes") return true;
       if (answer == "n" || answer == "no") return false;
-      prompt = "Please answer y or n. " + question + (defaultYes ? " [Y/n] " : " [y/N] ");
+      prompt = "Please answer y or n. " + question + " [y/N] ";
     }
   };
 }
 
 CliResponder::CliResponder(RunOutput& output, AnswerPolicy policy, TerminalQuestion terminal)
-    : output_(output), policy_(policy), terminal_(std::move(terminal)) {}
+    : output_(output),
+      policy_(policy),
+      terminal_(std::move(terminal)),
+      interruptFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+CliResponder::~CliResponder() {
+  if (interruptFd_ >= 0) ::close(interruptFd_);
+}
+
+void CliResponder::Interrupt() {
+  interrupted_ = true;
+  const uint64_t one = 1;
+  if (interruptFd_ >= 0) (void)!::write(interruptFd_, &one, sizeof one);
+}
 
 void CliResponder::AnswerNextFile(std::string path) {
   std::lock_guard<std::mutex> lock(mu_);
@@ -123,6 +139,10 @@ ui::MessageResult CliResponder::AnswerMessageBox(const ui::MessageBoxRequest& re
 bool CliResponder::Answer(const ui::MessageBoxRequest& request) {
   const bool defaultYes = request.defaultButton == ui::MessageResult::kYes ||
                           request.defaultButton == ui::MessageResult::kOk;
+  if (interrupted_) {
+    output_.Answered(request.text, defaultYes, false, "interrupted", true);
+    return false;
+  }
   switch (policy_) {
     case AnswerPolicy::kYes:
       output_.Answered(request.text, defaultYes, true, "--yes", false);
@@ -143,13 +163,14 @@ bool CliResponder::Answer(const ui::MessageBoxRequest& request) {
     std::lock_guard<std::mutex> lock(mu_);
     ++asking_;
   }
-  const std::optional<bool> answer = terminal_(request.text, defaultYes);
+  const std::optional<bool> answer = terminal_(request.text, interruptFd_);
   {
     std::lock_guard<std::mutex> lock(mu_);
     --asking_;
   }
   if (!answer) {
-    output_.Answered(request.text, defaultYes, false, "no answer came", true);
+    output_.Answered(request.text, false, false,
+                     interrupted_ ? "interrupted" : "no answer came", true);
     return false;
   }
   return *answer;

@@ -2,9 +2,12 @@
 // controls, for inscribo-cli:
 // - a message box with OK only is shown (RunOutput::Message) and answered OK;
 // - a Yes/No question is answered by --yes or --no; without either it is
-//   asked on the terminal when there is one (Enter takes the box's default
-//   button, as it would in the window), and answered No when there is none
-//   or no answer comes in time, never a silent Yes;
+//   asked on the terminal when there is one ("[y/N]": Enter answers No,
+//   whatever the window's default button, since Erase and Lock destroy or
+//   seal the chip), and answered No when there is none or no answer comes in
+//   time, never a silent Yes;
+// - after Interrupt() (Ctrl-C) a question being asked on the terminal is
+//   answered No at once, and so is every later one;
 // - a file dialog is answered with the path the operator queued for it
 //   (AnswerNextFile), or cancelled when none is queued;
 // - the Read range dialog is filled with the range given on the command
@@ -21,6 +24,7 @@
 // a time.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -37,14 +41,14 @@ namespace inscribo::cli {
 enum class AnswerPolicy { kYes, kNo, kAsk };
 
 // Asks `question` on the terminal and returns the answer; nothing when no
-// answer came (end of input, time-out).
-using TerminalQuestion = std::function<std::optional<bool>(const std::string& question,
-                                                           bool defaultYes)>;
+// answer came (end of input, time-out, or `interruptFd` became readable).
+using TerminalQuestion =
+    std::function<std::optional<bool>(const std::string& question, int interruptFd)>;
 
-// The terminal question of the program: the prompt "TEXT [y/N] " (or
-// "[Y/n] " when Yes is the default) through `output`, then one line read
-// from standard input within `timeout`. "y"/"yes" and "n"/"no" in any case
-// answer; an empty line takes the default; anything else asks again.
+// The terminal question of the program: the prompt "TEXT [y/N] " through
+// `output`, then one line read from standard input within `timeout`.
+// "y"/"yes" and "n"/"no" in any case answer; an empty line answers No;
+// anything else asks again.
 TerminalQuestion StdinQuestion(RunOutput& output, std::chrono::milliseconds timeout);
 
 class CliResponder final : public ui::Responder {
@@ -57,6 +61,13 @@ class CliResponder final : public ui::Responder {
 
   // `terminal` may be empty: there is no terminal to ask.
   CliResponder(RunOutput& output, AnswerPolicy policy, TerminalQuestion terminal);
+  ~CliResponder() override;
+  CliResponder(const CliResponder&) = delete;
+  CliResponder& operator=(const CliResponder&) = delete;
+
+  // Ctrl-C and the like: the question on the terminal, and every later
+  // question, is answered No. Any thread.
+  void Interrupt();
 
   // The next file dialog is answered with `path`.
   void AnswerNextFile(std::string path);
@@ -78,6 +89,8 @@ class CliResponder final : public ui::Responder {
   RunOutput& output_;
   const AnswerPolicy policy_;
   const TerminalQuestion terminal_;
+  std::atomic<bool> interrupted_{false};
+  int interruptFd_ = -1;  // readable once interrupted; ends a terminal question
   std::mutex askMutex_;  // one terminal question at a time
 
   mutable std::mutex mu_;  // guards everything below

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 namespace inscribo::cli {
 namespace {
@@ -15,10 +19,6 @@ ui::MessageBoxRequest Question(const std::string& text, ui::MessageResult defaul
   return request;
 }
 
-struct Asked {
-  std::string text;
-  bool defaultYes;
-};
 
 TEST(CliResponder, QuestionsAreAnsweredByTheOptionsTheTerminalOrNo) {
   struct Case {
@@ -40,16 +40,16 @@ TEST(CliResponder, QuestionsAreAnsweredByTheOptionsTheTerminalOrNo) {
       {AnswerPolicy::kAsk, true, true, ui::MessageResult::kNo, ui::MessageResult::kYes, ""},
       {AnswerPolicy::kAsk, true, false, ui::MessageResult::kYes, ui::MessageResult::kNo, ""},
       {AnswerPolicy::kAsk, true, std::nullopt, ui::MessageResult::kYes, ui::MessageResult::kNo,
-       "Lock? [Y/n] no (no answer came)\n"},
+       "Lock? [y/N] no (no answer came)\n"},
   };
   for (const Case& c : cases) {
     std::ostringstream out, err;
-    RunOutput output(out, err, ProgressStyle::kNone, false);
-    std::vector<Asked> asked;
+    RunOutput output(out, err, ProgressStyle::kNone, Verbosity::kNormal);
+    std::vector<std::string> asked;
     TerminalQuestion terminal;
     if (c.terminal) {
-      terminal = [&](const std::string& text, bool defaultYes) {
-        asked.push_back({text, defaultYes});
+      terminal = [&](const std::string& text, int) {
+        asked.push_back(text);
         return c.terminalSays;
       };
     }
@@ -59,8 +59,7 @@ TEST(CliResponder, QuestionsAreAnsweredByTheOptionsTheTerminalOrNo) {
     const bool askedTerminal = c.policy == AnswerPolicy::kAsk && c.terminal;
     ASSERT_EQ(asked.size(), askedTerminal ? 1u : 0u);
     if (askedTerminal) {
-      EXPECT_EQ(asked[0].text, "Lock? ");
-      EXPECT_EQ(asked[0].defaultYes, c.defaultButton == ui::MessageResult::kYes);
+      EXPECT_EQ(asked[0], "Lock? ");
     }
     const std::vector<CliResponder::Box> boxes = responder.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -70,9 +69,36 @@ TEST(CliResponder, QuestionsAreAnsweredByTheOptionsTheTerminalOrNo) {
   }
 }
 
+// Ctrl-C while a question waits on the terminal answers it No at once, and
+// every later question too, whatever --yes says.
+TEST(CliResponder, AnInterruptAnswersNo) {
+  std::ostringstream out, err;
+  RunOutput output(out, err, ProgressStyle::kNone, Verbosity::kNormal);
+  std::atomic<bool> waiting{false};
+  TerminalQuestion terminal = [&](const std::string&, int interruptFd) -> std::optional<bool> {
+    waiting = true;
+    pollfd wake{interruptFd, POLLIN, 0};
+    if (::poll(&wake, 1, 10000) != 1) return true;  // no interrupt came: a Yes the test sees
+    return std::nullopt;
+  };
+  CliResponder responder(output, AnswerPolicy::kAsk, terminal);
+  std::thread interrupter([&] {
+    while (!waiting) std::this_thread::yield();
+    responder.Interrupt();
+  });
+  EXPECT_EQ(responder.AnswerMessageBox(Question("Erase? ", ui::MessageResult::kYes)),
+            ui::MessageResult::kNo);
+  interrupter.join();
+  CliResponder yes(output, AnswerPolicy::kYes, {});
+  yes.Interrupt();
+  EXPECT_EQ(yes.AnswerMessageBox(Question("Lock? ", ui::MessageResult::kNo)),
+            ui::MessageResult::kNo);
+  EXPECT_EQ(err.str(), "Erase? [y/N] no (interrupted)\nLock? [y/N] no (interrupted)\n");
+}
+
 TEST(CliResponder, MessagesAreShownAndAnsweredOk) {
   std::ostringstream out, err;
-  RunOutput output(out, err, ProgressStyle::kNone, false);
+  RunOutput output(out, err, ProgressStyle::kNone, Verbosity::kNormal);
   CliResponder responder(output, AnswerPolicy::kNo, {});
   ui::MessageBoxRequest box;
   box.text = "The initialization of COM port was failed!!!";
@@ -90,7 +116,7 @@ TEST(CliResponder, MessagesAreShownAndAnsweredOk) {
 
 TEST(CliResponder, FileDialogsTakeTheQueuedPathsThenCancel) {
   std::ostringstream out, err;
-  RunOutput output(out, err, ProgressStyle::kNone, false);
+  RunOutput output(out, err, ProgressStyle::kNone, Verbosity::kNormal);
   CliResponder responder(output, AnswerPolicy::kAsk, {});
   responder.AnswerNextFile("/tmp/a.hex");
   responder.AnswerNextFile("/tmp/b.hex");

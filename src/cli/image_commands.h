@@ -1,5 +1,9 @@
 // Commands on image files: load a file as the window's Open command would for
-// a device, and report or save the image. Called through the command table.
+// a device, and report or save the image. What the readers accept quietly
+// is named as warnings on standard error (image/image_warnings.h); --strict
+// refuses the file for them. A file that cannot be read, is refused or
+// cannot be written exits with kExitUsage, as for the chip commands.
+// Called through the command table.
 #pragma once
 
 #include "cli/cli.h"

@@ -1,11 +1,11 @@
 #include "cli/operated_window.h"
 
-#include "ui/backend.h"
-
 namespace inscribo::cli {
 namespace {
 
 int64_t Ticks(OperatedWindow::Clock::time_point t) { return t.time_since_epoch().count(); }
+
+constexpr char kStopTargetText[] = "stop target";
 
 }  // namespace
 
@@ -18,33 +18,23 @@ OperatedWindow::Clock::time_point OperatedWindow::LastActivity() const {
   return Clock::time_point(Clock::duration(lastActivity_.load()));
 }
 
-std::vector<OperatedWindow::LogEntry> OperatedWindow::LogEntries() const {
+std::optional<std::string> OperatedWindow::LoggedResult() const {
   std::lock_guard<std::mutex> lock(mu_);
-  return log_;
+  return loggedResult_;
 }
 
-std::vector<std::string> OperatedWindow::StatusTexts() const {
+void OperatedWindow::ForgetRun(int logKind) {
+  stopTargetShown_ = false;
   std::lock_guard<std::mutex> lock(mu_);
-  return statusTexts_;
+  awaitedKind_ = logKind;
+  loggedResult_.reset();
 }
 
-void OperatedWindow::NoteActivity() {
-  lastActivity_ = Ticks(Clock::now());
-  const ui::Backend* backend = ui::CurrentBackend();
-  if (backend != nullptr && !backend->IsWindowThread()) ++workerCalls_;
-}
-
-void OperatedWindow::OnCommand(int id, int code) {
-  CInscriboDlg::OnCommand(id, code);
-  if (code == ui::kButtonClicked) ++handlersDone_;
-}
+void OperatedWindow::NoteActivity() { lastActivity_ = Ticks(Clock::now()); }
 
 void OperatedWindow::SetStatusLine(const std::string& text) {
   NoteActivity();
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    statusTexts_.push_back(text);
-  }
+  if (text == kStopTargetText) stopTargetShown_ = true;
   output_.Status(text);
   CInscriboDlg::SetStatusLine(text);
 }
@@ -69,7 +59,7 @@ MessageAnswer OperatedWindow::ShowMessage(const std::string& text, MessageButton
   NoteActivity();
   const MessageAnswer answer = CInscriboDlg::ShowMessage(text, buttons);
   // The time the box waited for its answer is not the operation's silence.
-  lastActivity_ = Ticks(Clock::now());
+  NoteActivity();
   return answer;
 }
 
@@ -77,7 +67,7 @@ void OperatedWindow::WriteLogLine(int kind, std::string_view result) {
   NoteActivity();
   {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back({kind, std::string(result)});
+    if (kind == awaitedKind_) loggedResult_ = std::string(result);
   }
   CInscriboDlg::WriteLogLine(kind, result);
 }

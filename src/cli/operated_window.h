@@ -1,19 +1,20 @@
 // The main window as inscribo-cli runs it: CInscriboDlg itself, which also
 // shows on the terminal what it shows on its controls (status line and
-// progress, through RunOutput) and keeps a record for the operator that
-// drives it: the log lines its operations wrote, the buttons whose handler
-// has returned, and when an operation thread last reported anything.
+// progress, through RunOutput) and keeps for the operator that drives it
+// the few facts it judges by: the last log line an operation wrote, whether
+// "stop target" was shown, and when an operation thread last reported
+// anything. Nothing grows with the operation's length.
 // Everything else is the window's own behaviour, unchanged.
 //
-// Threads: as CInscriboDlg. The record is read from the operator's thread;
-// one mutex guards it, and the counters are atomics.
+// Threads: as CInscriboDlg. The facts are read from the operator's thread;
+// one mutex guards the log line, the rest are atomics.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "app/inscribo_dlg.h"
 #include "cli/run_output.h"
@@ -24,28 +25,22 @@ class OperatedWindow final : public CInscriboDlg {
  public:
   using Clock = std::chrono::steady_clock;
 
-  struct LogEntry {
-    int kind;
-    std::string result;
-  };
-
   OperatedWindow(Environment environment, RunOutput& output);
   // The operation thread calls the overrides below: the window's life ends
   // (and that thread is joined) before the record goes.
   ~OperatedWindow() override;
 
-  // Button handlers that have returned (window thread ones, counted after
-  // the handler, modal questions and dialogs included).
-  uint64_t HandlersDone() const { return handlersDone_.load(); }
-  // Calls the operation threads made on the window's services.
-  uint64_t WorkerCalls() const { return workerCalls_.load(); }
   // When an operation thread last reported (status, progress, result, log,
   // controls, message).
   Clock::time_point LastActivity() const;
-  std::vector<LogEntry> LogEntries() const;
-  std::vector<std::string> StatusTexts() const;
+  // The result of the last log line of the awaited kind since ForgetRun().
+  std::optional<std::string> LoggedResult() const;
+  // "stop target" was shown since ForgetRun().
+  bool StopTargetShown() const { return stopTargetShown_.load(); }
+  // Forgets the facts above before the next operation, which logs its end
+  // with a line of kind `logKind` (-1: it writes none).
+  void ForgetRun(int logKind);
 
-  void OnCommand(int id, int code) override;
   void SetStatusLine(const std::string& text) override;
   void SetResultDisplay(const std::string& text) override;
   void SetProgress(int position) override;
@@ -57,13 +52,11 @@ class OperatedWindow final : public CInscriboDlg {
   void NoteActivity();
 
   RunOutput& output_;
-  std::atomic<uint64_t> handlersDone_{0};
-  std::atomic<uint64_t> workerCalls_{0};
   std::atomic<int64_t> lastActivity_;  // steady-clock ticks
-
-  mutable std::mutex mu_;  // guards the two lists
-  std::vector<LogEntry> log_;
-  std::vector<std::string> statusTexts_;
+  std::atomic<bool> stopTargetShown_{false};
+  mutable std::mutex mu_;  // guards the two below
+  int awaitedKind_ = -1;
+  std::optional<std::string> loggedResult_;
 };
 
 }  // namespace inscribo::cli

@@ -5,10 +5,14 @@
 // and recent list stay as they were.
 //
 // Make() copies the source into a fresh directory readable by the user
-// alone (mode 0700) below the temporary directory; the copy is removed with
-// its directory when the object goes away. A missing source gives an empty
-// copy (the window then takes its defaults), unless the source was named
-// explicitly. Not shared between threads.
+// alone (mode 0700) below the temporary directory, named after the running
+// process ("inscribo-cli-<pid>-XXXXXX"); the copy is removed with its
+// directory when the object goes away. A run that is killed cannot remove
+// it: RemoveStale() lets the next run remove the copies of processes that
+// have ended. A missing source gives an empty copy (the window then takes
+// its defaults), unless the source was named explicitly; a source that is
+// not a regular file is refused without being opened (a FIFO would wait
+// for a writer). Not shared between threads.
 #pragma once
 
 #include <memory>
@@ -20,10 +24,15 @@ namespace inscribo::cli {
 
 class PrivateSettings {
  public:
-  // Nothing, with `error` set, when the source cannot be read or the copy
-  // cannot be made. `mustExist`: a missing source is an error too.
+  // Nothing, with `error` set to a reason a user can act on, when the source
+  // cannot be read or the copy cannot be made. `mustExist`: a missing source
+  // is an error too.
   static std::unique_ptr<PrivateSettings> Make(const std::string& source, bool mustExist,
                                                std::string& error);
+  // Removes, in `tempDir` (empty: the system's temporary directory), the
+  // copies of this user whose process no longer runs. Returns how many.
+  static int RemoveStale(const std::string& tempDir = {});
+
   ~PrivateSettings();
   PrivateSettings(const PrivateSettings&) = delete;
   PrivateSettings& operator=(const PrivateSettings&) = delete;

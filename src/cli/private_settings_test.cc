@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -47,8 +49,40 @@ TEST(PrivateSettings, MissingSourceGivesAnEmptyCopyUnlessNamed) {
   ASSERT_TRUE(copy) << error;
   EXPECT_EQ(ReadFileBytes(copy->path()), "");
   EXPECT_FALSE(PrivateSettings::Make(dir.File("none.ini"), true, error));
-  EXPECT_EQ(error, "cannot read the settings file " + dir.File("none.ini"));
+  EXPECT_EQ(error, "the settings file " + dir.File("none.ini") + " does not exist");
   EXPECT_FALSE(std::filesystem::exists(dir.File("none.ini")));
+}
+
+TEST(PrivateSettings, WhatIsNotARegularFileIsRefusedWithItsReason) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("fifo.ini").c_str(), 0600), 0);
+  std::string error;
+  for (bool named : {true, false}) {
+    EXPECT_FALSE(PrivateSettings::Make(dir.File("fifo.ini"), named, error));
+    EXPECT_EQ(error, "cannot read the settings file " + dir.File("fifo.ini") +
+                         ": not a regular file");
+  }
+  EXPECT_FALSE(PrivateSettings::Make(dir.path(), true, error));
+  EXPECT_EQ(error, "cannot read the settings file " + dir.path() + ": not a regular file");
+}
+
+// Copies of runs that were killed are removed by the next run; a live
+// run's copy, other users' names and other files stay.
+TEST(PrivateSettings, StaleCopiesOfEndedProcessesAreRemoved) {
+  TempDir dir;
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string stale = "inscribo-cli-" + std::to_string(gone) + "-abc123";
+  const std::string live = "inscribo-cli-" + std::to_string(getpid()) + "-def456";
+  for (const std::string& name : {stale, live, std::string("inscribo-cli-x-1"),
+                                  std::string("other")}) {
+    std::filesystem::create_directories(dir.File(name));
+    WriteFileBytes(dir.File(name + "/Pavlix_Manager.ini"), "x");
+  }
+  EXPECT_EQ(PrivateSettings::RemoveStale(dir.path()), 1);
+  EXPECT_EQ(dir.Entries(), (std::set<std::string>{live, "inscribo-cli-x-1", "other"}));
 }
 
 }  // namespace

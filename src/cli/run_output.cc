@@ -9,6 +9,20 @@ namespace {
 
 constexpr int kBarWidth = 40;
 
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Two texts of one loop: "$isp_read_flash,0010,0010#OK" and
+// "$isp_read_flash,0020,0010#OK" differ only where an address is written.
+bool SameShape(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && !(IsHexDigit(a[i]) && IsHexDigit(b[i]))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<ProgressStyle> ParseProgressStyle(std::string_view text) {
@@ -28,26 +42,70 @@ std::string AsLines(std::string_view text) {
   return lines;
 }
 
-RunOutput::RunOutput(std::ostream& out, std::ostream& err, ProgressStyle progress, bool quiet)
-    : out_(out), err_(err), progress_(progress), quiet_(quiet) {}
+RunOutput::RunOutput(std::ostream& out, std::ostream& err, ProgressStyle progress,
+                     Verbosity verbosity)
+    : out_(out), err_(err), results_(&out), progress_(progress), verbosity_(verbosity) {}
+
+void RunOutput::ResultsToErrorStream() {
+  std::lock_guard<std::mutex> lock(mu_);
+  results_ = &err_;
+}
 
 void RunOutput::Status(const std::string& text) {
   std::lock_guard<std::mutex> lock(mu_);
-  if (quiet_ || text == lastStatus_) return;
-  lastStatus_ = text;
-  if (text.empty()) return;
-  LineLocked(err_, AsLines(text));
+  switch (verbosity_) {
+    case Verbosity::kQuiet:
+      return;
+    case Verbosity::kVerbose:
+      if (text == lastStatus_) return;
+      lastStatus_ = text;
+      if (!text.empty()) LineLocked(err_, AsLines(text));
+      return;
+    case Verbosity::kNormal:
+      break;
+  }
+  if (text.empty() || text == pending_) return;
+  // A text the next one only extends ("... ==> SetDevice Success!") is the
+  // same step.
+  if (!pending_.empty() && text.compare(0, pending_.size(), pending_) == 0) {
+    pending_ = text;
+    return;
+  }
+  // The texts of a loop, one per block, replace one another; the last of
+  // them is replaced by the step's result.
+  if (SameShape(pending_, text)) {
+    pending_ = text;
+    pendingIsBlock_ = true;
+    return;
+  }
+  if (!pendingIsBlock_) ShowPendingLocked();
+  pending_ = text;
+  pendingIsBlock_ = false;
+}
+
+void RunOutput::EndOfOperation() {
+  std::lock_guard<std::mutex> lock(mu_);
+  ShowPendingLocked();
+}
+
+void RunOutput::ShowPendingLocked() {
+  if (pending_.empty()) return;
+  LineLocked(err_, AsLines(pending_));
+  pending_.clear();
+  pendingIsBlock_ = false;
 }
 
 void RunOutput::Message(const std::string& text) {
   std::lock_guard<std::mutex> lock(mu_);
+  // The step (or block) that led to the message comes first.
+  if (verbosity_ == Verbosity::kNormal) ShowPendingLocked();
   LineLocked(err_, AsLines(text));
 }
 
 void RunOutput::Answered(const std::string& question, bool defaultYes, bool yes,
                          std::string_view how, bool quietToo) {
   std::lock_guard<std::mutex> lock(mu_);
-  if (quiet_ && !quietToo) return;
+  if (quiet() && !quietToo) return;
   std::string text = question;
   if (!text.empty() && text.back() != ' ' && text.back() != '\n') text += ' ';
   text += defaultYes ? "[Y/n] " : "[y/N] ";
@@ -64,8 +122,14 @@ void RunOutput::Prompt(const std::string& text) {
 
 void RunOutput::Remark(std::string_view text) {
   std::lock_guard<std::mutex> lock(mu_);
-  if (quiet_) return;
+  if (quiet()) return;
   LineLocked(err_, std::string(kProgram) + ": " + std::string(text) + "\n");
+}
+
+void RunOutput::Warning(std::string_view text) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (quiet()) return;
+  LineLocked(err_, std::string(kProgram) + ": warning: " + std::string(text) + "\n");
 }
 
 void RunOutput::Error(std::string_view text) {
@@ -74,18 +138,18 @@ void RunOutput::Error(std::string_view text) {
 }
 
 void RunOutput::Progress(int position) {
-  std::lock_guard<std::mutex> lock(mu_);
   position = std::clamp(position, 0, 1000);
+  std::lock_guard<std::mutex> lock(mu_);
   if (position == position_) return;
   position_ = position;
   switch (progress_) {
     case ProgressStyle::kNone:
       return;
     case ProgressStyle::kLines:
-      out_ << "progress " << position << "/1000\n" << std::flush;
+      *results_ << "progress " << position << "/1000\n" << std::flush;
       return;
     case ProgressStyle::kBar:
-      DrawBarLocked();
+      if (position / 10 != barShown_) DrawBarLocked();
       return;
   }
 }
@@ -99,28 +163,35 @@ void RunOutput::EndProgress() {
 void RunOutput::Result(const std::string& line) {
   std::lock_guard<std::mutex> lock(mu_);
   ClearBarLocked();
-  out_ << line << '\n' << std::flush;
+  *results_ << line << '\n' << std::flush;
+}
+
+bool RunOutput::Data(std::string_view bytes) {
+  std::lock_guard<std::mutex> lock(mu_);
+  out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out_.flush();
+  return static_cast<bool>(out_);
 }
 
 void RunOutput::ClearBarLocked() {
-  if (!barShown_) return;
+  if (barShown_ < 0) return;
   err_ << "\r\033[K" << std::flush;
-  barShown_ = false;
+  barShown_ = -1;
 }
 
 void RunOutput::DrawBarLocked() {
   const int filled = position_ * kBarWidth / 1000;
   err_ << "\r[" << std::string(static_cast<size_t>(filled), '#')
-       << std::string(static_cast<size_t>(kBarWidth - filled), ' ') << "] "
-       << position_ / 10 << '.' << position_ % 10 << " %" << std::flush;
-  barShown_ = true;
+       << std::string(static_cast<size_t>(kBarWidth - filled), ' ') << "] " << position_ / 10
+       << " %" << std::flush;
+  barShown_ = position_ / 10;
 }
 
-void RunOutput::LineLocked(std::ostream& stream, const std::string& text) {
-  const bool redraw = barShown_;
+void RunOutput::LineLocked(std::ostream& stream, std::string_view text) {
+  const bool redraw = barShown_ >= 0;
   ClearBarLocked();
   stream << text << std::flush;
-  if (redraw) DrawBarLocked();
+  if (redraw && position_ >= 0) DrawBarLocked();
 }
 
 }  // namespace inscribo::cli

@@ -24,6 +24,8 @@
 
 namespace inscribo {
 
+enum class Operation;  // flash_thread.h
+
 enum class MessageButtons { Ok, YesNoDefaultYes, YesNoDefaultNo };
 enum class MessageAnswer { Ok, Yes, No };
 
@@ -95,6 +97,11 @@ class EngineHost {
 
   // The pauses the box needs between some requests.
   virtual void Pause(std::chrono::milliseconds duration) = 0;
+
+  // The operation thread's first act (`op` starts running) and its last (the
+  // operation has ended and the runner takes the next one). Default: nothing.
+  virtual void OperationThreadStarted(Operation op) { (void)op; }
+  virtual void OperationThreadEnded(Operation op) { (void)op; }
 };
 
 }  // namespace inscribo

@@ -50,6 +50,7 @@ bool CFlashThread::Start(Operation op) {
   if (thread_.joinable()) thread_.join();  // the previous operation has ended
   running_ = true;
   thread_ = std::thread([this, op] {
+    host_.OperationThreadStarted(op);
     switch (op) {
       case Operation::Blank: BlankThread(); break;
       case Operation::Erase: EraseThread(); break;
@@ -62,9 +63,13 @@ bool CFlashThread::Start(Operation op) {
       case Operation::StopTarget: StopTargetThread(); break;
       case Operation::MaskRead: MaskReadThread(); break;
     }
-    std::lock_guard<std::mutex> done(threadMutex_);
-    running_ = false;
-    idle_.notify_all();
+    {
+      std::lock_guard<std::mutex> done(threadMutex_);
+      running_ = false;
+      idle_.notify_all();
+    }
+    // The destructor joins this thread before the host goes away.
+    host_.OperationThreadEnded(op);
   });
   return true;
 }

@@ -53,6 +53,10 @@ std::string FileNameOf(const std::string& path) {
 
 }  // namespace
 
+bool UsesFiveDigitHexAddresses(const DeviceRecord& device) {
+  return device.deviceId == kFiveDigitDevice;
+}
+
 LoadResult ReadIntelHexFile(MemoryImage& image, const std::string& path,
                             const ImageLoadSettings& settings, FormatWarningOnce& warning) {
   LoadResult result;
@@ -73,7 +77,7 @@ LoadResult ReadIntelHexFile(MemoryImage& image, const std::string& path,
   image.m_Image.fill(device::blankValue(device));
 
   IntelHexReadOptions options;
-  options.fiveDigitVariant = device.deviceId == kFiveDigitDevice;
+  options.fiveDigitVariant = UsesFiveDigitHexAddresses(device);
   options.formatCheck = settings.hexFormatCheck;
   const IntelHexReadOutcome outcome = ReadIntelHexRecords(in, image.m_Image, options);
 

@@ -77,6 +77,10 @@ struct LoadResult {
   bool askFormatQuestion = false;
 };
 
+// True for the device whose Intel HEX files use five-digit addresses from
+// their 4097th record on (catalogue id 38).
+bool UsesFiveDigitHexAddresses(const DeviceRecord& device);
+
 // Reads `path` as Intel HEX into m_Image for image.device(): fills m_Image
 // with the family's blank value, stores the data records, checks the range
 // against the device end and the format (when asked), sets imageEnd.

@@ -126,7 +126,7 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string& tempPat
 
 FileContents ReadWholeFile(const std::string& path) {
   FileContents result;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     result.status = errno == ENOENT ? ReadStatus::kMissing : ReadStatus::kFailed;
     result.error = std::strerror(errno);

@@ -16,7 +16,7 @@ void PortAccess::SetNoticeSink(CSerialChannel::NoticeSink sink) {
 }
 
 bool PortAccess::EnsurePortOpen(std::string_view portChoice, uint32_t lineRate) {
-  const char* failure = "Please select a COM port";
+  std::string failure(kSelectPortMessage);
   {
     std::lock_guard<std::mutex> lock(openMutex_);
     if (portOpen.load() == 1) return true;
@@ -25,7 +25,9 @@ bool PortAccess::EnsurePortOpen(std::string_view portChoice, uint32_t lineRate) 
         portOpen.store(1);
         return true;
       }
-      failure = "The initialization of COM port was failed!!!";
+      // The fixed text first, as operators know it; the reason on its own line.
+      failure = std::string(kPortFailedMessage) + "\n" + std::string(portChoice) + ": " +
+                channel_.OpenFailure();
     }
   }
   // Shown unlocked: the box waits for the operator, and the operation thread

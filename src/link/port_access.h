@@ -30,6 +30,9 @@
 
 namespace inscribo {
 
+inline constexpr char kSelectPortMessage[] = "Please select a COM port";
+inline constexpr char kPortFailedMessage[] = "The initialization of COM port was failed!!!";
+
 class PortAccess {
  public:
   // Shows an operator message (the main window's message box).
@@ -47,9 +50,10 @@ class PortAccess {
 
   // True at once when the port is open. Otherwise opens `portChoice` (the
   // chosen entry of the port list, empty when nothing is chosen) at
-  // `lineRate`: with no choice shows "Please select a COM port"; when the
-  // port cannot be opened shows "The initialization of COM port was
-  // failed!!!". False in both cases, and the port stays closed.
+  // `lineRate`: with no choice shows kSelectPortMessage; when the port
+  // cannot be opened shows kPortFailedMessage with a second line naming the
+  // port and the reason ("/dev/ttyUSB0: no such device", see
+  // port_open_failure.h). False in both cases, and the port stays closed.
   bool EnsurePortOpen(std::string_view portChoice, uint32_t lineRate);
 
   // Closes the port (if open) and clears `portOpen`.

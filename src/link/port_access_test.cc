@@ -34,8 +34,9 @@ TEST_F(PortAccessTest, NoChoiceAsksForAPort) {
 
 TEST_F(PortAccessTest, PortThatCannotBeOpenedIsReportedAndTheNextChoiceWorks) {
   EXPECT_FALSE(port_.EnsurePortOpen("/nonexistent/ttyUSB3", 57600));
-  EXPECT_EQ(messages_,
-            std::vector<std::string>{"The initialization of COM port was failed!!!"});
+  // The fixed text, and the port with the reason on a second line.
+  EXPECT_EQ(messages_, std::vector<std::string>{"The initialization of COM port was failed!!!\n"
+                                                "/nonexistent/ttyUSB3: no such device"});
   EXPECT_EQ(port_.portOpen.load(), 0);
 
   EXPECT_TRUE(port_.EnsurePortOpen(box_.SlavePath(), 250000));

@@ -78,7 +78,7 @@ std::optional<std::string> LinkTarget(const std::string& path) {
   return buffer;
 }
 
-std::vector<std::string> SimulatorPorts(const std::string& registryDir) {
+std::vector<std::pair<long, std::string>> SimulatorPorts(const std::string& registryDir) {
   std::vector<std::pair<long, std::string>> found;
   for (const std::string& name : EntryNames(registryDir)) {
     const auto pid = Decimal(name);
@@ -93,9 +93,7 @@ std::vector<std::string> SimulatorPorts(const std::string& registryDir) {
     found.emplace_back(*pid, *target);
   }
   std::sort(found.begin(), found.end());
-  std::vector<std::string> ports;
-  for (auto& e : found) ports.push_back(std::move(e.second));
-  return ports;
+  return found;
 }
 
 }  // namespace
@@ -106,9 +104,17 @@ std::string DefaultPortRegistryDir() {
   return Join(base, "inscribo-ports");
 }
 
+std::vector<ListedPort> ListPortEntries(const std::string& devDir,
+                                        const std::string& registryDir) {
+  std::vector<ListedPort> ports;
+  for (std::string& path : UsbPorts(devDir)) ports.push_back({std::move(path), 0});
+  for (auto& [pid, path] : SimulatorPorts(registryDir)) ports.push_back({std::move(path), pid});
+  return ports;
+}
+
 std::vector<std::string> ListPorts(const std::string& devDir, const std::string& registryDir) {
-  std::vector<std::string> ports = UsbPorts(devDir);
-  for (auto& p : SimulatorPorts(registryDir)) ports.push_back(std::move(p));
+  std::vector<std::string> ports;
+  for (ListedPort& port : ListPortEntries(devDir, registryDir)) ports.push_back(std::move(port.path));
   return ports;
 }
 

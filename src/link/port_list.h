@@ -19,6 +19,16 @@ namespace inscribo {
 // ${XDG_RUNTIME_DIR:-/tmp}/inscribo-ports
 std::string DefaultPortRegistryDir();
 
+// One entry of the list: its device path, and for a simulated box the
+// process id of the simulator that registered it (0 for a USB port).
+struct ListedPort {
+  std::string path;
+  long simulatorPid = 0;
+};
+
+// The list with what is known of each entry, in the order of ListPorts.
+std::vector<ListedPort> ListPortEntries(const std::string& devDir, const std::string& registryDir);
+
 // Full device paths, USB ports of `devDir` first, then registered simulator
 // ports in process-id order.
 std::vector<std::string> ListPorts(const std::string& devDir, const std::string& registryDir);

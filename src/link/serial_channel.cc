@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "link/line_settings.h"
+#include "link/port_open_failure.h"
 
 namespace inscribo {
 namespace {
@@ -39,28 +41,28 @@ bool CSerialChannel::Open(std::string_view portName, uint32_t lineRate) {
   std::lock_guard<std::mutex> lock(lifecycle_);
   CloseLocked();
 
+  openFailure_.clear();
   // Device paths are used as they are: a port is named by its full path
   // (/dev/ttyUSB0, /dev/pts/7), with no prefix to add for longer names.
   m_PortName.assign(portName);
   // A name with a NUL in it would open a different, shorter path.
-  if (m_PortName.find('\0') != std::string::npos) return false;
+  if (m_PortName.find('\0') != std::string::npos) return FailOpen(kNoSuchDeviceReason);
   const int fd = open(m_PortName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return FailOpen(errno);
   m_PortHandle.store(fd);
 
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return FailOpen(ENOTTY);
   // One program at a time talks to the box. The lock goes with the
   // descriptor, also when the program ends without closing the port.
-  const bool ready = flock(fd, LOCK_EX | LOCK_NB) == 0 && ConfigureLine(fd, lineRate) &&
-                     PurgeLine(fd);
-  if (!ready) {
-    ReleaseDescriptors();
-    return false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return FailOpen(errno);
+  if (!ReadLineSettings(fd)) return FailOpen(ENOTTY);
+  if (!ConfigureLine(fd, lineRate)) {
+    return FailOpen("the port does not take " + std::to_string(lineRate) + " bit/s, 8N1");
   }
+  if (!PurgeLine(fd)) return FailOpen(errno);
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wakeFd_ < 0) {
-    ReleaseDescriptors();
-    return false;
-  }
+  if (wakeFd_ < 0) return FailOpen(errno);
 
   // Bytes left from an earlier connection belong to no request of this one.
   {
@@ -71,13 +73,30 @@ bool CSerialChannel::Open(std::string_view portName, uint32_t lineRate) {
   watching_.store(true);
   try {
     m_WatchThread = std::thread(&CSerialChannel::ThreadWatchComm, this);
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& e) {
     m_IsOpen.store(false);
     watching_.store(false);
-    ReleaseDescriptors();
-    return false;
+    return FailOpen(e.code().message());
   }
   return true;
+}
+
+bool CSerialChannel::FailOpen(int error) {
+  // The reason is found while the descriptor is still held: a port held by
+  // another program is told apart by the lock table, not by our own lock.
+  std::string reason = PortFailureReason(error, m_PortName);
+  return FailOpen(std::move(reason));
+}
+
+bool CSerialChannel::FailOpen(std::string reason) {
+  ReleaseDescriptors();
+  openFailure_ = std::move(reason);
+  return false;
+}
+
+std::string CSerialChannel::OpenFailure() const {
+  std::lock_guard<std::mutex> lock(lifecycle_);
+  return openFailure_;
 }
 
 void CSerialChannel::Close() {

@@ -49,8 +49,12 @@ class CSerialChannel {
   // use, sets raw 8N1 without flow control at exactly `lineRate` bit/s,
   // discards whatever the driver held and starts the watcher. A port that is
   // already open is closed first. False when any step fails; everything a
-  // failed attempt acquired is released.
+  // failed attempt acquired is released, and OpenFailure() says why.
   bool Open(std::string_view portName, uint32_t lineRate);
+
+  // Why the last Open failed, in the operator's words (see
+  // port_open_failure.h); empty after an Open that succeeded.
+  std::string OpenFailure() const;
 
   // If open: stops and joins the watcher, purges and closes the port. Else
   // nothing.
@@ -93,8 +97,13 @@ class CSerialChannel {
 
   ReplySlot& slot_;
   NoticeSink notice_;
-  std::mutex lifecycle_;  // serialises Open and Close
+  // Records why Open failed (errno, or the reason itself) and returns false.
+  bool FailOpen(int error);
+  bool FailOpen(std::string reason);
+
+  mutable std::mutex lifecycle_;  // serialises Open and Close; guards openFailure_
   std::string m_PortName;
+  std::string openFailure_;
   std::atomic<int> m_PortHandle{-1};
   int wakeFd_ = -1;  // signalled by Close to end the watcher's wait
   std::atomic<bool> m_IsOpen{false};

@@ -11,6 +11,7 @@
 
 #include "sim/image_loader.h"
 #include "sim/line_rate.h"
+#include "sim/state_file.h"
 
 namespace inscribo::sim {
 namespace {
@@ -27,6 +28,8 @@ constexpr milliseconds kSplitPause{2};
 constexpr milliseconds kArrivalDeadline{200};
 constexpr milliseconds kDrainDeadline{1000};
 constexpr milliseconds kDrainStep{5};
+// How long the box waits after a request before it writes the kept chip.
+constexpr milliseconds kStateIdle{250};
 constexpr size_t kSplitPiece = 3;
 constexpr size_t kPacedPiece = 16;
 // The trim value a chip leaves the factory with.
@@ -74,9 +77,20 @@ bool Box::Start(std::string* error) {
   if (!FindModel(options_.model)) return fail("unknown model \"" + options_.model + "\"");
   {
     std::lock_guard<std::mutex> lock(mu_);
-    if (!options_.loadFile.empty()) {
+    // A kept chip comes back as it was left; only a fresh one is preloaded.
+    StateLoad kept = StateLoad::kMissing;
+    if (!options_.stateFile.empty()) {
+      kept = LoadChipState(options_.stateFile, state_->chip, error);
+      if (kept == StateLoad::kFailed) return false;
+    }
+    if (kept == StateLoad::kMissing && !options_.loadFile.empty()) {
       LoadResult r = LoadImageFile(options_.loadFile, &state_->chip);
       if (!r.ok) return fail(r.error);
+    }
+    // Written at once, so that a file that cannot be written is known now.
+    if (!options_.stateFile.empty() &&
+        !SaveChipState(options_.stateFile, EncodeChipState(state_->chip), error)) {
+      return false;
     }
     if (!options_.traceFile.empty() && !transcript_.OpenFile(options_.traceFile, error)) {
       return false;
@@ -97,6 +111,7 @@ bool Box::Start(std::string* error) {
     hungUp_ = false;
   }
   thread_ = std::thread(&Box::Serve, this);
+  started_ = true;
   return true;
 }
 
@@ -107,6 +122,9 @@ void Box::Stop() {
     (void)ignored;
     thread_.join();
   }
+  // Whatever changed the chip, requests or a test's own hands, is kept.
+  if (!options_.stateFile.empty() && started_) SaveState();
+  started_ = false;
   pty_.Close();
   std::lock_guard<std::mutex> lock(mu_);
   hungUp_ = true;
@@ -120,6 +138,16 @@ void Box::Serve() {
     if (auto deadline = reader_.idleDeadline(kRequestIdle)) {
       auto left = std::chrono::ceil<milliseconds>(*deadline - Clock::now()).count();
       timeoutMs = static_cast<int>(std::clamp<long long>(left, 0, 1000));
+    }
+    if (stateDirty_) {
+      // The kept chip is written once the tool has paused, not per request.
+      const Clock::time_point due = lastRequest_ + kStateIdle;
+      const auto left = std::chrono::ceil<milliseconds>(due - Clock::now()).count();
+      if (left <= 0) {
+        SaveState();
+      } else {
+        timeoutMs = std::min(timeoutMs, static_cast<int>(left));
+      }
     }
     pollfd fds[2] = {{pty_.masterFd(), POLLIN, 0}, {wakeRead_, POLLIN, 0}};
     const int n = poll(fds, 2, timeoutMs);
@@ -173,6 +201,10 @@ void Box::HandleOne(const Request& r) {
     reader_.setLoaderMode(state_->loader);
   }
   if (reply) SendReply(*reply, r, faults, model_.lineRate);
+  if (!options_.stateFile.empty()) {
+    stateDirty_ = true;
+    lastRequest_ = Clock::now();
+  }
   if (faults.hangupAfter == n) HangUp();
   std::lock_guard<std::mutex> lock(mu_);
   handledCount_ = n;
@@ -256,6 +288,24 @@ void Box::HangUp() {
   pty_.Close();
   std::lock_guard<std::mutex> lock(mu_);
   hungUp_ = true;
+}
+
+void Box::SaveState() {
+  std::string encoded;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    encoded = EncodeChipState(state_->chip);
+  }
+  std::string error;
+  const bool saved = SaveChipState(options_.stateFile, encoded, &error);
+  stateDirty_ = false;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!saved) stateError_ = error;
+}
+
+std::string Box::stateError() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return stateError_;
 }
 
 std::string Box::portPath() const {

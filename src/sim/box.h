@@ -10,9 +10,10 @@
 //   box.flash(); box.transcript();
 //   box.Stop();
 //
-// Start() creates the pseudo-terminal, preloads the chip and starts one
-// serving thread; Stop() (also run by the destructor) wakes and joins it
-// and closes the terminal. The box keeps its state across the tool's
+// Start() creates the pseudo-terminal, preloads the chip (or takes back the
+// chip kept in Options::stateFile) and starts one serving thread; Stop()
+// (also run by the destructor) wakes and joins it, writes the kept chip and
+// closes the terminal. The box keeps its state across the tool's
 // connections; it answers only while the line rate set on the port is its
 // model's rate, as a real box at the wrong rate would.
 //
@@ -97,6 +98,9 @@ class Box {
   bool WaitForRequests(uint64_t count, std::chrono::milliseconds timeout) const;
   // True once the box has hung up the line (fault) or stopped serving.
   bool hungUp() const;
+  // Why the kept chip (Options::stateFile) could not be written the last
+  // time it was tried; empty when every write went well.
+  std::string stateError() const;
 
  private:
   void Serve();
@@ -106,6 +110,7 @@ class Box {
   bool WriteAll(std::string_view bytes);
   bool SleepUntil(Clock::time_point deadline);
   void HangUp();
+  void SaveState();  // serving thread, or Stop once it has ended
 
   const Options options_;
   const DeviceRecord& device_;
@@ -116,6 +121,9 @@ class Box {
   int wakeWrite_ = -1;
   std::thread thread_;
   RequestReader reader_;  // serving thread only
+  bool stateDirty_ = false;         // serving thread only: the kept chip is behind
+  Clock::time_point lastRequest_;   // serving thread only
+  bool started_ = false;            // Start's caller's thread, as Stop
 
   mutable std::mutex mu_;  // guards everything below
   mutable std::condition_variable handled_;
@@ -126,6 +134,7 @@ class Box {
   uint64_t requests_ = 0;
   uint64_t handledCount_ = 0;
   bool hungUp_ = false;
+  std::string stateError_;
 };
 
 }  // namespace inscribo::sim

@@ -166,6 +166,14 @@ bool Chip::trimValid() const {
   return true;
 }
 
+bool Chip::Restore(std::vector<uint8_t> memory, std::vector<uint8_t> info, bool locked) {
+  if (memory.size() != mem_.size() || info.size() != info_.size()) return false;
+  mem_ = std::move(memory);
+  info_ = std::move(info);
+  locked_ = locked;
+  return true;
+}
+
 uint16_t Chip::WordChecksum(uint32_t lastWord) const {
   uint32_t sum = 0;
   for (uint32_t w = 0x1000; w <= lastWord && w < kWordSpace; ++w) {

@@ -85,6 +85,13 @@ class Chip {
   bool locked() const { return locked_; }
   void setLocked(bool locked) { locked_ = locked; }
 
+  // The information space of a byte-organised chip; empty for the word
+  // family, whose block lives in its memory.
+  const std::vector<uint8_t>& infoSpace() const { return info_; }
+  // Puts back what a chip of the same row held (bytes(), infoSpace(),
+  // locked()). False, with nothing changed, when a size does not fit.
+  bool Restore(std::vector<uint8_t> memory, std::vector<uint8_t> info, bool locked);
+
  private:
   const DeviceRecord* row_;
   std::vector<uint8_t> mem_;

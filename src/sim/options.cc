@@ -40,13 +40,19 @@ std::string UsageText() {
       "Serves a simulated Pavlix box on a pseudo-terminal and prints its port path.\n"
       "  --model TAG          P3000 (default), PQ1, PQ2, PQ3 or PY; the box answers\n"
       "                       only at that model's line rate\n"
-      "  --version TEXT       reply to the version query (default \"PAVLIX-SIM V1.00\")\n"
+      "  --box-version TEXT   reply to the version query (default \"PAVLIX-SIM V1.00\")\n"
       "  --device NAME        catalogue name (or row number) of the simulated chip\n"
       "  --load FILE          preload the chip: Intel HEX, or .DM word S-records for\n"
       "                       the word-organised family\n"
       "  --locked             the chip starts read/write protected\n"
       "  --info-blank         the information block starts erased (no trim pair)\n"
       "  --trace FILE         write every request and reply to FILE\n"
+      "  --state FILE         keep the chip (memory, information block, lock) in FILE\n"
+      "                       between runs: read at start when it exists (then\n"
+      "                       --load, --locked and --info-blank are not used), written\n"
+      "                       whole when the box has been idle a moment and at the end\n"
+      "  --version            print the program's version and end\n"
+      "  --help               print this text and end\n"
       "faults:\n"
       "  --no-reply N         lose the Nth request (repeatable)\n"
       "  --status CMD=HEX     refuse every CMD request with status HEX (repeatable;\n"
@@ -93,14 +99,17 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (name == "--help" || name == "-h") {
       result.help = true;
       return result;
+    } else if (name == "--version" && !inlineValue) {
+      result.version = true;
+      return result;
     } else if (name == "--model") {
       if (!value(&v)) return fail("--model needs a model tag");
       if (!FindModel(v)) return fail("unknown model \"" + v + "\" (P3000, PQ1, PQ2, PQ3, PY)");
       opt.model = v;
-    } else if (name == "--version") {
-      if (!value(&v)) return fail("--version needs a text");
+    } else if (name == "--box-version") {
+      if (!value(&v)) return fail("--box-version needs a text");
       if (v.empty() || v.size() > 200 || !PrintableWithoutHash(v)) {
-        return fail("--version must be 1 to 200 printable characters without '#'");
+        return fail("--box-version must be 1 to 200 printable characters without '#'");
       }
       opt.version = v;
     } else if (name == "--device") {
@@ -119,6 +128,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     } else if (name == "--trace") {
       if (!value(&v) || v.empty()) return fail("--trace needs a file name");
       opt.traceFile = v;
+    } else if (name == "--state") {
+      if (!value(&v) || v.empty()) return fail("--state needs a file name");
+      opt.stateFile = v;
     } else if (name == "--no-reply" || name == "--hangup-after" || name == "--cal-fail") {
       uint64_t n = 0;
       if (!value(&v) || !ParseUnsigned(v, 10, &n) || n == 0 || n > 1000000000) {

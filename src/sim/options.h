@@ -51,13 +51,16 @@ struct Options {
   bool locked = false;        // the chip starts read/write protected
   bool infoBlank = false;     // the information block starts erased (no trim pair)
   std::string traceFile;      // empty: no trace file
+  // The chip kept between runs (state_file.h); empty: a fresh chip per run.
+  std::string stateFile;
   Faults faults;
 };
 
 struct ParseResult {
   std::optional<Options> options;  // empty on error or --help
-  std::string error;               // what was wrong; empty for --help
+  std::string error;               // what was wrong; empty for --help, --version
   bool help = false;
+  bool version = false;  // --version: print the program's version
 };
 
 // Parses the program's arguments (without argv[0]). Accepts "--opt VALUE"

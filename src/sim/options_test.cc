@@ -6,11 +6,11 @@ namespace inscribo::sim {
 namespace {
 
 TEST(OptionsTest, AcceptsEveryOptionInBothForms) {
-  ParseResult r = ParseOptions({"--model", "PQ3", "--device=QZ3xxK", "--version", "BOX V2",
+  ParseResult r = ParseOptions({"--model", "PQ3", "--device=QZ3xxK", "--box-version", "BOX V2",
                                 "--load", "a.hex", "--no-reply", "3", "--no-reply=7",
                                 "--status", "SD=95", "--status=pf=fd", "--locked", "--split",
                                 "--noise", "--hangup-after", "9", "--wire-time", "--trace",
-                                "t.txt", "--info-blank", "--cal-fail", "2"});
+                                "t.txt", "--info-blank", "--cal-fail", "2", "--state=s.bin"});
   ASSERT_TRUE(r.options) << r.error;
   const Options& o = *r.options;
   EXPECT_EQ(o.model, "PQ3");
@@ -23,6 +23,7 @@ TEST(OptionsTest, AcceptsEveryOptionInBothForms) {
   EXPECT_EQ(o.faults.hangupAfter, 9u);
   EXPECT_EQ(o.traceFile, "t.txt");
   EXPECT_EQ(o.faults.calibrationFailures, 2);
+  EXPECT_EQ(o.stateFile, "s.bin");
 }
 
 TEST(OptionsTest, DefaultsAreTheFirstModelAndRow) {
@@ -50,7 +51,10 @@ TEST(OptionsTest, RejectsBadArgumentsWithAMessage) {
       {{"--status", "SD"}, "--status needs CMD=HEX with a status from 00 to FF, not \"SD\""},
       {{"--status", "SD=100"}, "--status needs CMD=HEX with a status from 00 to FF, not \"SD=100\""},
       {{"--status", "=83"}, "--status needs CMD=HEX with a status from 00 to FF, not \"=83\""},
-      {{"--version", "A#B"}, "--version must be 1 to 200 printable characters without '#'"},
+      {{"--box-version", "A#B"},
+       "--box-version must be 1 to 200 printable characters without '#'"},
+      {{"--version=1.0"}, "unknown option \"--version=1.0\""},
+      {{"--state"}, "--state needs a file name"},
       {{"--locked=1"}, "--locked takes no value"},
       {{"--frobnicate"}, "unknown option \"--frobnicate\""},
   };
@@ -60,6 +64,7 @@ TEST(OptionsTest, RejectsBadArgumentsWithAMessage) {
     EXPECT_EQ(r.error, c.error);
   }
   EXPECT_TRUE(ParseOptions({"--help"}).help);
+  EXPECT_TRUE(ParseOptions({"--device", "QZ3xxK", "--version"}).version);
   EXPECT_TRUE(ParseOptions({"--device", "70"}).options);
 }
 

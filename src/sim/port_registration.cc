@@ -1,5 +1,7 @@
 #include "sim/port_registration.h"
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,43 @@ std::string PortRegistration::Directory() {
   return base + "/inscribo-ports";
 }
 
+namespace {
+
+bool PrivateDirectory(const std::string& dir) {
+  struct stat st {};
+  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The process id a registration link is named by; 0 for any other name.
+long PidOfName(const char* name) {
+  long pid = 0;
+  for (const char* c = name; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9' || pid > 99999999) return 0;
+    pid = pid * 10 + (*c - '0');
+  }
+  return pid;
+}
+
+}  // namespace
+
+int PortRegistration::RemoveStale(const std::string& directory) {
+  if (!PrivateDirectory(directory)) return 0;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* entry = readdir(dir)) {
+    const long pid = PidOfName(entry->d_name);
+    if (pid <= 0 || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string link = directory + "/" + entry->d_name;
+    struct stat st {};
+    if (lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || st.st_uid != geteuid()) continue;
+    if (unlink(link.c_str()) == 0) ++removed;
+  }
+  closedir(dir);
+  return removed;
+}
+
 bool PortRegistration::Register(const std::string& portPath, std::string* error) {
   auto fail = [&](const std::string& what) {
     if (error) *error = what;
@@ -30,9 +69,10 @@ bool PortRegistration::Register(const std::string& portPath, std::string* error)
   }
   struct stat st {};
   if (lstat(dir.c_str(), &st) != 0) return fail("cannot examine " + dir + ": " + std::strerror(errno));
-  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+  if (!PrivateDirectory(dir)) {
     return fail(dir + " is not a private directory of this user; the port is not registered");
   }
+  RemoveStale(dir);
   const std::string link = dir + "/" + std::to_string(getpid());
   unlink(link.c_str());  // left by an earlier process with this id
   if (symlink(portPath.c_str(), link.c_str()) != 0) {

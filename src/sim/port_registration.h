@@ -6,7 +6,8 @@
 // The directory is created with mode 0700. One that already exists is used
 // only when it is a real directory (not a link) owned by this user and
 // writable by nobody else, so that another user of a shared /tmp cannot
-// plant or redirect ports. Owned by the program's main thread.
+// plant or redirect ports. Registering first removes the stale links of
+// simulators that were killed. Owned by the program's main thread.
 #pragma once
 
 #include <string>
@@ -22,6 +23,12 @@ class PortRegistration {
 
   // The registration directory for the current environment.
   static std::string Directory();
+
+  // Removes the links that simulators which have ended (killed before they
+  // could remove their own) left in `directory`: links of this user named by
+  // the id of a process that no longer exists. Only in a private directory
+  // of this user, as Register uses it. Returns how many were removed.
+  static int RemoveStale(const std::string& directory);
 
   // Links `portPath` under this process's id. False with a message when
   // the directory is unsafe or the link cannot be made.

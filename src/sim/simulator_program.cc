@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "inscribo_version.h"
 #include "sim/box.h"
 #include "sim/port_registration.h"
 
@@ -19,6 +20,10 @@ int RunSimulator(int argc, char** argv, std::ostream& out, std::ostream& err) {
   ParseResult parsed = ParseOptions(args);
   if (parsed.help) {
     out << UsageText();
+    return 0;
+  }
+  if (parsed.version) {
+    out << "pavlix-sim " << kVersion << "\n";
     return 0;
   }
   if (!parsed.options) {
@@ -65,6 +70,10 @@ int RunSimulator(int argc, char** argv, std::ostream& out, std::ostream& err) {
   registration.Unregister();
   box.Stop();
   close(signalFd);
+  if (const std::string stateError = box.stateError(); !stateError.empty()) {
+    err << "pavlix-sim: " << stateError << "\n";
+    return 1;
+  }
   return 0;
 }
 

@@ -12,8 +12,9 @@
 
 namespace inscribo::sim {
 
-// Exit status: 0 after a signal, 2 for bad options, 1 when the box cannot
-// start.
+// Exit status: 0 after a signal (and for --help, --version), 2 for bad
+// options, 1 when the box cannot start or its kept chip (--state) could not
+// be written.
 int RunSimulator(int argc, char** argv, std::ostream& out, std::ostream& err);
 
 }  // namespace inscribo::sim

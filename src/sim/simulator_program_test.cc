@@ -147,6 +147,16 @@ class SimulatorProgramTest : public ::testing::Test {
 };
 
 TEST_F(SimulatorProgramTest, ServesRegistersAndEndsCleanlyOnSigterm) {
+  // A link left by a simulator that was killed: named by a process that is
+  // gone. Registering removes it.
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  ASSERT_EQ(mkdir((runtimeDir_ + "/inscribo-ports").c_str(), 0700), 0);
+  const std::string stale = runtimeDir_ + "/inscribo-ports/" + std::to_string(gone);
+  ASSERT_EQ(symlink("/dev/pts/999", stale.c_str()), 0);
+
   Process p({"--device", "QZ3xxK", "--model", "PQ3"}, runtimeDir_);
   ASSERT_GT(p.pid(), 0);  // kill(-1) would signal every process of this user
   const std::string first = ReadUntil(p.out(), "\n", milliseconds(5000));
@@ -163,6 +173,7 @@ TEST_F(SimulatorProgramTest, ServesRegistersAndEndsCleanlyOnSigterm) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   const std::string link = dir + "/" + std::to_string(p.pid());
   ASSERT_EQ(std::filesystem::read_symlink(link).string(), port);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(stale)));
 
   TestPort tool;
   ASSERT_TRUE(tool.Open(port, 125000));

@@ -122,7 +122,7 @@ TEST_F(CliProgram, RefusedFilesExitWithTheReadersMessage) {
   for (const Case& c : cases) {
     const ProgramRun run = Cli(c.args);
     SCOPED_TRACE(c.args.back());
-    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.exitStatus, 2) << "a file that cannot be read or written";
     EXPECT_EQ(run.out, "");
     if (!c.err.empty()) EXPECT_EQ(run.err, c.err);
     else EXPECT_EQ(run.err.rfind("inscribo-cli: File Save Error : " + c.args.back(), 0), 0u);
@@ -159,10 +159,10 @@ TEST_F(CliProgram, UsageErrorsExitWith2) {
     EXPECT_EQ(run.err.rfind("inscribo-cli: ", 0) == 0 || run.err.rfind("Usage: ", 0) == 0, true)
         << run.err;
   }
-  const ProgramRun unknown = Cli({"checksum", "--device", "NoSuchChip", example_});
+  const ProgramRun unknown = Cli({"checksum", "--device", "Velmaris40", example_});
   EXPECT_EQ(unknown.err,
-            "inscribo-cli: unknown device \"NoSuchChip\" (names are case-sensitive; "
-            "'inscribo-cli devices' lists them)\n");
+            "inscribo-cli: unknown device \"Velmaris40\" (did you mean 'Velmaris400'?); "
+            "'inscribo-cli devices' lists them\n");
   const ProgramRun help = Cli({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_NE(help.out.find("resave --device NAME IN OUT"), std::string::npos);
@@ -214,9 +214,49 @@ TEST_F(CliProgram, ResaveOfAWordFile) {
 TEST_F(CliProgram, ResaveWithoutDataWritesNothing) {
   const std::string in = Write("empty.hex", ":00000001FF\n");
   const ProgramRun run = Cli({"resave", "--device", "QZ3xxK", in, File("out.hex")});
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.err, "inscribo-cli: No Data in Buffer.\n");
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.err, "inscribo-cli: warning: " + in + ": the image holds no data\n"
+                     "inscribo-cli: No Data in Buffer.\n");
   EXPECT_FALSE(std::filesystem::exists(File("out.hex")));
+}
+
+// What the readers take quietly is named; --strict refuses it, and
+// --expect-checksum refuses another checksum.
+TEST_F(CliProgram, WarningsStrictAndTheExpectedChecksum) {
+  const std::string text = Read(example_);
+  const std::string odd = Write("odd.hex", text.substr(0, text.find(":00000001FF")));
+  ProgramRun run = Cli({"checksum", "--device", "59", odd});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, "checksum 0xE3C2\nimageEnd 0x17F\n");
+  EXPECT_EQ(run.err, "inscribo-cli: warning: " + odd + ": no end record: the file may be cut short\n");
+  run = Cli({"checksum", "--device", "qz3xxk", "--strict", odd});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("inscribo-cli: --strict: " + odd + " is refused for its warnings\n"),
+            std::string::npos);
+  run = Cli({"checksum", "--device", "QZ3xxK", "--expect-checksum", "0xe3c2", example_});
+  EXPECT_EQ(run.exitStatus, 0);
+  run = Cli({"checksum", "--device", "QZ3xxK", "--expect-checksum", "E3C3", example_});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.err, "inscribo-cli: the checksum is 0xE3C2, not the expected 0xE3C3\n");
+}
+
+// Every program answers --version with its name and the version, and ends.
+TEST_F(CliProgram, VersionsOfThePrograms) {
+  std::vector<std::pair<std::string, std::string>> programs = {
+      {INSCRIBO_CLI_PATH, "inscribo-cli"}, {PAVLIX_SIM_PATH, "pavlix-sim"}};
+#ifdef INSCRIBO_GUI_PATH
+  programs.emplace_back(INSCRIBO_GUI_PATH, "inscribo");
+#endif
+  for (const auto& [path, name] : programs) {
+    const ProgramRun run = RunProgram({path, "--version"}, std::chrono::seconds(10));
+    EXPECT_EQ(run.exitStatus, 0) << name;
+    EXPECT_EQ(run.out, name + " " + INSCRIBO_VERSION + "\n");
+    EXPECT_EQ(run.err, "");
+    const ProgramRun help = RunProgram({path, "--help"}, std::chrono::seconds(10));
+    EXPECT_EQ(help.exitStatus, 0) << name;
+    EXPECT_NE(help.out.find("--version"), std::string::npos) << name;
+  }
 }
 
 }  // namespace

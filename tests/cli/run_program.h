@@ -1,7 +1,8 @@
 // Runs a program as a child process for end-to-end tests and collects what it
 // wrote to standard output and standard error and how it ended.
 //
-// The child gets no standard input. Every run has a deadline: a child that
+// The child gets no standard input, or a pseudo-terminal when asked (so
+// that it asks its questions there). Every run has a deadline: a child that
 // has not ended by then is killed (by its own process id) and the run reports
 // it. Safe to call from one thread at a time per test.
 #pragma once
@@ -14,12 +15,42 @@ namespace inscribo::testing {
 
 struct ProgramRun {
   int exitStatus = -1;  // exit status, or -1 when it did not exit normally
+  int signal = 0;       // the signal that ended it, or 0
   bool timedOut = false;
   std::string out;
   std::string err;
 };
 
-// `argv[0]` is the program's path.
+// A program started beside the test, its standard output and error read as
+// the test waits on them.
+class ChildProgram {
+ public:
+  // `argv[0]` is the program's path. `terminalInput`: standard input is a
+  // pseudo-terminal (the test may type into it), else /dev/null.
+  explicit ChildProgram(const std::vector<std::string>& argv, bool terminalInput = false);
+  ~ChildProgram();  // kills a child still running
+  ChildProgram(const ChildProgram&) = delete;
+  ChildProgram& operator=(const ChildProgram&) = delete;
+
+  // Reads until standard error holds `text`; false at the deadline or when
+  // the child closed it first.
+  bool WaitForError(const std::string& text, std::chrono::milliseconds deadline);
+  // Sends `signal` to the child.
+  void Signal(int signal);
+  // Types `text` on the child's terminal.
+  void Type(const std::string& text);
+  // Reads the rest and waits for the end, within `deadline`.
+  ProgramRun Finish(std::chrono::milliseconds deadline);
+
+ private:
+  void ReadSome(std::chrono::milliseconds wait);
+
+  int pid_ = -1;
+  int fds_[2] = {-1, -1};  // standard output, standard error
+  int terminal_ = -1;      // the terminal's master side
+  ProgramRun run_;
+};
+
 ProgramRun RunProgram(const std::vector<std::string>& argv,
                       std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
@@ -37,6 +68,9 @@ class BackgroundProgram {
 
   // The first line it printed, without its line end; empty when none came.
   const std::string& firstLine() const { return firstLine_; }
+  int pid() const { return pid_; }
+  // Ends it with SIGTERM now and returns its exit status (-1: killed).
+  int Stop();
 
  private:
   int pid_ = -1;

@@ -118,7 +118,8 @@ TEST_F(InterruptedWriteWindowTest, ABoxThatHangsUpMidWriteEndsItWithTheTimeOutMe
   ASSERT_TRUE(hd::Press(*window, kVerify));
   ASSERT_TRUE(responder->WaitForBoxes(2, 10s));
   hd::Sync();
-  EXPECT_EQ(BoxTexts().back(), "The initialization of COM port was failed!!!");
+  EXPECT_EQ(BoxTexts().back(), "The initialization of COM port was failed!!!\n" +
+                                   box->portPath() + ": no such device");
   ExpectWindowAtRest();
   Finish();
   // The packet's reply time-out is 5 s; the rest is the box's own pace.
