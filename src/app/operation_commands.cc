@@ -136,14 +136,16 @@ void CInscriboDlg::OnAuto() {
   StartOperation(Operation::Auto);
 }
 
+// The request holds until the operation has ended (the handlers clear it
+// only before they start the next one); the operation notices it before its
+// next request. Stop talks to no box itself, so it opens no port.
 void CInscriboDlg::OnStop() {
   flags_.stopRequest = 1;
-  // While an operation runs its controls stay disabled until it has ended
-  // (it notices the request between blocks): enabling them now would let a
-  // load or a device change reach the image the operation is using.
+  // While an operation runs its controls stay disabled until it has ended:
+  // enabling them now would let a load or a device change reach the image
+  // the operation is using.
   if (!OperationRunning()) EnableControls(true, kScopeAll);
   WriteLogLine(kLogStop, "");
-  EnsurePortOpen();
 }
 
 void CInscriboDlg::OnRunTarget() {
