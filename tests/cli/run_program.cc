@@ -19,7 +19,8 @@ void CloseIfOpen(int& fd) {
 
 }  // namespace
 
-ProgramRun RunProgram(const std::vector<std::string>& argv, std::chrono::milliseconds deadline) {
+ProgramRun RunProgram(const std::vector<std::string>& argv, std::chrono::milliseconds deadline,
+                      const std::optional<Interrupt>& interrupt) {
   ProgramRun run;
   int outPipe[2], errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0) return run;
@@ -52,6 +53,7 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, std::chrono::millise
   }
 
   const auto end = std::chrono::steady_clock::now() + deadline;
+  bool interrupted = false;
   while (fds[0] >= 0 || fds[1] >= 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         end - std::chrono::steady_clock::now());
@@ -76,6 +78,10 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, std::chrono::millise
       const ssize_t got = ::read(fds[which[k]], buffer, sizeof buffer);
       if (got > 0) {
         sinks[which[k]]->append(buffer, static_cast<size_t>(got));
+        if (interrupt && !interrupted && run.err.find(interrupt->whenErrorHolds) != std::string::npos) {
+          ::kill(child, interrupt->signal);
+          interrupted = true;
+        }
       } else if (got == 0 || errno != EINTR) {
         CloseIfOpen(fds[which[k]]);
       }
