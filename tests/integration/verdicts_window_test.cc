@@ -292,25 +292,56 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"Erase Button Click, Do you want Erase? "}}),
     [](const ::testing::TestParamInfo<InfoStopCase>& info) { return std::string(info.param.name); });
 
-// Stop pressed while the box erases the chip inside Auto: the erase
-// completes on the box, but no later step runs, and Auto fails.
-TEST_F(VerdictsWindowTest, StopDuringTheEraseEndsAutoBeforeItsNextStep) {
+// Stop pressed while the box erases the chip: the erase completes on the
+// box, but no later step runs (Auto's blank check, write and verify; the
+// Erase button's information check after the erase), and the operation
+// fails.
+struct EraseStopCase {
+  const char* name;
+  int button;
+  const char* settings;
+  uint64_t eraseRequest;  // the number of the erase request
+  std::vector<std::string> boxes;
+  const char* result;
+  const char* logEvent;
+};
+
+void PrintTo(const EraseStopCase& c, std::ostream* os) { *os << c.name; }
+
+class EraseStopWindowTest : public VerdictsWindowTest,
+                            public ::testing::WithParamInterface<EraseStopCase> {};
+
+TEST_P(EraseStopWindowTest, EndsTheOperationBeforeItsNextStep) {
+  const EraseStopCase& c = GetParam();
   sim::Faults faults;
-  faults.delay = {{3, 1500}};  // set-device, ISP entry, then the erase
-  StartWithBox("QZ3xxK", "Erase=1\nBlank=1\nWrite=1\nVerify=1\nLock=0\nmHexAutoReload=1\n",
-               faults, MakeImageFile("a.hex", PatternBytes(0x400, 8)));
+  faults.delay = {{c.eraseRequest, 1500}};
+  StartWithBox("QZ3xxK", c.settings, faults, MakeImageFile("a.hex", PatternBytes(0x400, 8)));
+  if (c.button == kErase) responder->AnswerNextBox(ui::MessageResult::kYes);
   const size_t lines = LogLines().size();
-  ASSERT_TRUE(hd::Press(*window, kAuto));
-  ASSERT_TRUE(WaitForReceived(3));
+  ASSERT_TRUE(hd::Press(*window, c.button));
+  ASSERT_TRUE(WaitForReceived(c.eraseRequest));
   ASSERT_TRUE(hd::Press(*window, kStop));
   ASSERT_TRUE(WaitOperationEnded(lines + 1));
 
-  EXPECT_EQ(Requests(), (std::vector<std::string>{"> $SD,00a0#OK", kIspEntry,
-                                                  "> $isp_erase_chip,0000,3fff#OK", kPowerOff}));
-  EXPECT_EQ(Text(kResult), "FAIL");
-  ExpectStopped("AUTO :fail");
+  const std::vector<std::string> requests = Requests();
+  ASSERT_EQ(requests.size(), c.eraseRequest + 1);
+  EXPECT_EQ(requests[c.eraseRequest - 1], "> $isp_erase_chip,0000,3fff#OK");
+  EXPECT_EQ(Text(kResult), c.result);
+  ExpectStopped(c.logEvent, c.boxes);
   Finish();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, EraseStopWindowTest,
+    ::testing::Values(
+        // Set-device, ISP entry, then the erase.
+        EraseStopCase{"Auto", kAuto,
+                      "Erase=1\nBlank=1\nWrite=1\nVerify=1\nLock=0\nmHexAutoReload=1\n", 3, {},
+                      "FAIL", "AUTO :fail"},
+        // Set-device, ISP entry, one reading of 16 bytes, ISP entry, the erase.
+        EraseStopCase{"EraseWithInformationChecks", kErase, "InfoVerify=1\nStrInfoVerify=1\n",
+                      20, {"Erase Button Click, Do you want Erase? "}, "FAIL", "ERASE:fail"}),
+    [](const ::testing::TestParamInfo<EraseStopCase>& info) { return std::string(info.param.name); });
 
 // Stop while nothing runs talks to no box: it opens no port.
 TEST_F(VerdictsWindowTest, StopWhileNothingRunsOpensNoPort) {
