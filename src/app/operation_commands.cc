@@ -28,9 +28,10 @@ void CInscriboDlg::StartOperation(Operation op) {
 
 void CInscriboDlg::StartChipOperation(const std::string& name, Operation op) {
   if (flags_.targetRunning) return;
-  flags_.stopRequest = 0;
   SetOperationName("");
+  // A press that starts nothing leaves a running operation's Stop alone.
   if (OperationRunning()) return;
+  flags_.stopRequest = 0;
   if (!EnsurePortOpen()) return;
   if (op == Operation::Verify) TakeViewBackIntoImage();
   SetResultDisplay(name);
@@ -149,8 +150,8 @@ void CInscriboDlg::OnStop() {
 }
 
 void CInscriboDlg::OnRunTarget() {
-  flags_.stopRequest = 0;
   if (OperationRunning()) return;
+  flags_.stopRequest = 0;
   if (!EnsurePortOpen()) return;
   StartOperation(flags_.targetRunning ? Operation::StopTarget : Operation::RunTarget);
 }
