@@ -360,11 +360,6 @@ void CInscriboDlg::OnTimer(int id) {
       if (!OperationRunning()) {
         KillTimer(kCloseTimer);
         EndDialog(ui::kIdCancel);
-      } else {
-        // The write and the blank check clear the stop request when their
-        // block loop starts; a close asked for during the set-up must still
-        // stop them, so it is asked for again until the operation has ended.
-        flags_.stopRequest = 1;
       }
       break;
     default:

@@ -32,9 +32,10 @@ void CInscriboDlg::StartOperation(Operation op) {
 
 void CInscriboDlg::StartChipOperation(const std::string& name, Operation op) {
   if (flags_.targetRunning) return;
-  flags_.stopRequest = 0;
   SetOperationName("");
+  // A press that starts nothing leaves a running operation's Stop alone.
   if (OperationRunning()) return;
+  flags_.stopRequest = 0;
   if (!EnsurePortOpen()) return;
   if (op == Operation::Verify) TakeViewBackIntoImage();
   SetResultDisplay(name);
@@ -140,19 +141,21 @@ void CInscriboDlg::OnAuto() {
   StartOperation(Operation::Auto);
 }
 
+// The request holds until the operation has ended (the handlers clear it
+// only before they start the next one); the operation notices it before its
+// next request. Stop talks to no box itself, so it opens no port.
 void CInscriboDlg::OnStop() {
   flags_.stopRequest = 1;
-  // While an operation runs its controls stay disabled until it has ended
-  // (it notices the request between blocks): enabling them now would let a
-  // load or a device change reach the image the operation is using.
+  // While an operation runs its controls stay disabled until it has ended:
+  // enabling them now would let a load or a device change reach the image
+  // the operation is using.
   if (!OperationRunning()) EnableControls(true, kScopeAll);
   WriteLogLine(kLogStop, "");
-  EnsurePortOpen();
 }
 
 void CInscriboDlg::OnRunTarget() {
-  flags_.stopRequest = 0;
   if (OperationRunning()) return;
+  flags_.stopRequest = 0;
   if (!EnsurePortOpen()) return;
   StartOperation(flags_.targetRunning ? Operation::StopTarget : Operation::RunTarget);
 }

@@ -210,13 +210,17 @@ TEST_F(OperationCommandsTest, NothingStartsWhileAnOperationRuns) {
   EXPECT_TRUE(responder->Boxes().empty()) << ::testing::PrintToString(BoxTexts());
 }
 
-TEST_F(OperationCommandsTest, StopLogsAndOpensThePortEvenWhenNothingRuns) {
+// Stop talks to no box: with nothing running it logs and re-enables the
+// controls, and does not try to open a port (no port is chosen here, so an
+// attempt would say "Please select a COM port").
+TEST_F(OperationCommandsTest, StopLogsAndOpensNothingWhenNothingRuns) {
   Start();
   window->Flags().stopRequest = 0;
   OnWindow([&] { window->EnableControls(false, kScopeOperation); });
   ASSERT_TRUE(hd::Press(*window, kStop));
-  ASSERT_TRUE(responder->WaitForBoxes(1, 10s));
-  EXPECT_EQ(responder->Boxes()[0].text, kSelectPort);
+  hd::Sync();
+  EXPECT_TRUE(responder->Boxes().empty());
+  EXPECT_EQ(window->Port().portOpen.load(), 0);
   EXPECT_EQ(window->Flags().stopRequest.load(), 1);
   EXPECT_TRUE(Enabled(kWrite));
   EXPECT_TRUE(Enabled(kDeviceList));

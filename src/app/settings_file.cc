@@ -84,7 +84,7 @@ bool SettingsFile::Store(const std::vector<Entry>& entries, std::string& why) {
   // A file that exists but cannot be read is left alone: writing a fresh
   // file in its place would throw away every other setting in it.
   if (file.status == ReadStatus::kFailed) {
-    why = file.error;
+    why = file.reason;
     return false;
   }
   std::string updated = file.contents;

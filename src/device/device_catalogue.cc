@@ -125,6 +125,11 @@ uint8_t blankValue(const DeviceRecord& r) {
   }
 }
 
+bool skipsErasedBlocks(const DeviceRecord& r) {
+  const bool sentWhole = r.deviceId == 52 || r.deviceId == 61;
+  return blankValue(r) == 0xFF && !sentWhole;
+}
+
 int programPacketSize(const DeviceRecord& r, bool highSpeedOption) {
   return (highSpeedOption && r.highSpeedWrite == 1) ? 64 : r.packetSize;
 }

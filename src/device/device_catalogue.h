@@ -69,8 +69,19 @@ bool isWordFamily(const DeviceRecord& row);
 // Lock is allowed unless the name begins with "Velma" but not "Velmaris5".
 bool lockAllowedByName(const DeviceRecord& row);
 bool eraseAllowed(const DeviceRecord& row);
-// Erased value of a byte: 0x00 for families 0x08, 0x17, 0x18, else 0xFF.
+// The erased value of the row: what every byte of its flash and data
+// EEPROM (for the word-organised family, both bytes of every word) holds
+// after an erase. 0x00 for families 0x08, 0x17 and 0x18, else 0xFF. It is
+// the one value the fill of a fresh image, the writer, Verify, the blank
+// check and the simulated chip all use; the rows that erase to 0x00 have no
+// data EEPROM, so one value covers both areas.
 uint8_t blankValue(const DeviceRecord& row);
+// Whether Write and Verify pass over a block that holds nothing but the
+// erased value (there is nothing to program there on an erased chip, and
+// nothing to compare): only rows that erase to 0xFF, except rows 52 and 61,
+// whose chips are sent every block. Elsewhere a block of 0xFF is data, and
+// Verify compares every block the writer sends.
+bool skipsErasedBlocks(const DeviceRecord& row);
 int programPacketSize(const DeviceRecord& row, bool highSpeedOption);
 uint32_t checksumRangeEnd(const DeviceRecord& row);
 

@@ -156,6 +156,104 @@ TEST(DeviceCatalogue, DerivedRules) {
   }
 }
 
+// The erased value of every row, and whether Write and Verify pass over a
+// block holding only it: one table over the whole catalogue, so that the
+// writer, Verify, the blank check and the simulated chip, which all ask
+// these, agree on every row.
+TEST(DeviceCatalogue, ErasedValueOfEveryRow) {
+  struct Case {
+    const char* name;
+    uint8_t erased;
+    bool skipsErasedBlocks;
+  };
+  const Case cases[kDeviceCount] = {
+      {"KORIN1.0 B", 0xFF, true},
+      {"KORIN1.1", 0xFF, true},
+      {"KORIN2.0", 0xFF, true},
+      {"KORIN2.1", 0xFF, true},
+      {"KoRIN2.2 A1", 0xFF, true},
+      {"KoRIN2.2 A0", 0xFF, true},
+      {"KoRIN2.4", 0xFF, true},
+      {"KoRIN3.0", 0xFF, true},
+      {"KoRIN230", 0x00, false},
+      {"KoRIN400", 0xFF, true},
+      {"KoRIN5xx", 0xFF, true},
+      {"Velmaris1.0 A1", 0xFF, true},
+      {"Velmaris1.0 A0", 0xFF, true},
+      {"Velmaris2.0", 0xFF, true},
+      {"Velmaris3.0", 0xFF, true},
+      {"Velmaris3.0NQ", 0xFF, true},
+      {"Velmaris3.2", 0xFF, true},
+      {"Velmaris3.2H", 0xFF, true},
+      {"Velmaris3.4N", 0xFF, true},
+      {"Velmaris330S", 0xFF, true},
+      {"Velmaris370", 0xFF, true},
+      {"Velmaris380", 0xFF, true},
+      {"Velmaris390", 0xFF, true},
+      {"Velmaris400", 0xFF, true},
+      {"Velmaris410", 0xFF, true},
+      {"Velmaris460", 0xFF, true},
+      {"Velmaris350R", 0xFF, true},
+      {"Velmaris380R", 0xFF, true},
+      {"Velmaris400R", 0xFF, true},
+      {"Velmaris460R", 0xFF, true},
+      {"Dalvex200", 0xFF, true},
+      {"Ostrel100", 0xFF, true},
+      {"ZEPH1.0", 0x00, false},
+      {"Harrowin2.0", 0xFF, true},
+      {"Harrowin3.0", 0x00, false},
+      {"Ferrolin110", 0xFF, true},
+      {"Glimmet2xx", 0xFF, true},
+      {"Lensari110", 0xFF, true},
+      {"TORVANE1.0", 0xFF, true},
+      {"Orbelle1xx", 0xFF, true},
+      {"Aethron110", 0xFF, true},
+      {"Wardline100", 0xFF, true},
+      {"HALDOR100", 0xFF, true},
+      {"HALDOR110", 0xFF, true},
+      {"HALDOR120", 0xFF, true},
+      {"Phosphex100", 0xFF, true},
+      {"Tesmar1.0-RX", 0x00, false},
+      {"Tesmar1.0-TX", 0xFF, true},
+      {"Velmaris500", 0xFF, true},
+      {"Velmaris510", 0xFF, true},
+      {"KoRIN220", 0x00, false},
+      {"HALDOR200", 0xFF, true},
+      {"ZEPH120", 0xFF, false},
+      {"Velmaris320", 0xFF, true},
+      {"Velmaris360L", 0xFF, true},
+      {"Velmaris600", 0xFF, true},
+      {"Velmaris700", 0xFF, true},
+      {"Harrowin300", 0x00, false},
+      {"Velmaris300S", 0xFF, true},
+      {"QZ3xxK", 0xFF, true},
+      {"QZ3xxSB", 0xFF, true},
+      {"ZEPH130", 0xFF, false},
+      {"QZ3xxH", 0xFF, true},
+      {"Brisa6", 0xFF, true},
+      {"QeL10", 0xFF, true},
+      {"QZ3xxM", 0xFF, true},
+      {"Velmaris375L", 0xFF, true},
+      {"QZ800", 0xFF, true},
+      {"QZ300LD", 0xFF, true},
+      {"KoRIN221", 0x00, false},
+      {"KoRIN222", 0x00, false},
+  };
+  for (int i = 0; i < device::count(); ++i) {
+    const DeviceRecord& r = device::row(i);
+    const Case& c = cases[i];
+    SCOPED_TRACE(r.name);
+    EXPECT_STREQ(r.name, c.name);
+    EXPECT_EQ(device::blankValue(r), c.erased);
+    EXPECT_EQ(device::skipsErasedBlocks(r), c.skipsErasedBlocks);
+    // One value covers the whole chip: no row that erases to 0x00 has a
+    // data-EEPROM area, which erases to 0xFF.
+    if (c.erased == 0x00) {
+      EXPECT_EQ(r.eepromSize, 0u);
+    }
+  }
+}
+
 TEST(DeviceCatalogue, LockIsDisabledOnlyForVelmarisRowsOutsideTheFiveHundreds) {
   for (int i = 0; i < device::count(); ++i) {
     std::string name = device::row(i).name;

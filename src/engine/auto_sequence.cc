@@ -16,13 +16,13 @@ namespace {
 // The chain from the ISP entry to the last enabled step; its outcome is
 // that of the last step run.
 //
-// Each enabled step first looks at Stop. A Stop seen there ends the chain
-// before that step ran, and a chain that did not run all its enabled steps
-// has not programmed the chip as asked: it fails. (Blank check and write
-// clear the Stop flag as they start, so it is looked at before them.)
+// Each enabled step first looks at Stop (and each of its requests does
+// too). A Stop seen there ends the chain before that step ran, and a chain
+// that did not run all its enabled steps has not programmed the chip as
+// asked: it fails.
 bool RunChain(CFlashThread& flash, EngineHost& host, const EngineOptions& options,
               const DeviceRecord& device) {
-  auto stopped = [&host] { return host.Flags().stopRequest.load() != 0; };
+  auto stopped = [&flash] { return flash.EndIfStopped(); };
   const bool wordFamily = device::isWordFamily(device);
 
   if (!flash.EnterIsp()) return false;
@@ -33,7 +33,7 @@ bool RunChain(CFlashThread& flash, EngineHost& host, const EngineOptions& option
   bool backupFromThisChip = false;
   if (options.InfoVerify) {
     InfoCheckOutcome first = flash.FirstInfoCheck(200);
-    if (first.declined || !first.lastReadOk) return false;
+    if (first.declined || first.stopped || !first.lastReadOk) return false;
     backupFromThisChip = options.infoVerifyCount > 0;
   }
 
@@ -66,7 +66,8 @@ bool RunChain(CFlashThread& flash, EngineHost& host, const EngineOptions& option
 
   if (options.InfoVerify) {
     if (stopped()) return false;
-    if (flash.SecondInfoCheck().declined) return false;
+    const InfoCheckOutcome second = flash.SecondInfoCheck();
+    if (second.declined || second.stopped) return false;
     if (!flash.RestoreInfo(backupFromThisChip)) return false;
   }
 

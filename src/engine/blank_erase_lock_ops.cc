@@ -22,20 +22,6 @@ constexpr uint32_t kReadTimeoutMs = 5000;
 constexpr uint32_t kLockTimeoutMs = 5000;
 constexpr uint32_t kWordCodeStart = 0x1000;  // first word of the word family's code area
 
-// The models whose erased code area reads 0x00 rather than 0xFF.
-bool CodeErasedToZero(int deviceId) {
-  switch (deviceId) {
-    case 8:
-    case 32:
-    case 34:
-    case 50:
-    case 57:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Models that need their 0x8000-0x8400 area erased before the main erase.
 bool NeedsPreErase(int deviceId) {
   return deviceId == 48 || deviceId == 49 || deviceId == 55 || deviceId == 63;
@@ -72,20 +58,14 @@ void CFlashThread::BlankThread() {
 
 bool CFlashThread::BlankBytes() {
   const DeviceRecord& device = host_.Device();
-  EngineFlags& flags = host_.Flags();
   host_.StartRefresh();
   const uint32_t flashSize = device.flashSize;
   const uint32_t total = device.deviceEnd();
-  const uint8_t codeBlank = CodeErasedToZero(device.deviceId) ? 0x00 : 0xFF;
-  const uint8_t eepromBlank = device.deviceId == 32 ? 0x00 : 0xFF;
-  flags.stopRequest = 0;
+  // The row's erased value, in the code and the data-EEPROM area alike.
+  const uint8_t erased = device::blankValue(device);
 
   for (uint32_t a = 0; a < total; a += kBlankBlock) {
-    if (flags.stopRequest == 1) {
-      SetStatus(6);
-      FinishStep();
-      return false;
-    }
+    if (EndIfStopped()) return false;
     const bool codeArea = a < flashSize;
     std::string text;
     if (codeArea) {
@@ -107,15 +87,15 @@ bool CFlashThread::BlankBytes() {
       FinishStep();
       return false;
     }
+    // A reply short of the block's 16 bytes is a failed read, not the block.
+    const bool whole = ReplyHoldsData(frame(), kBlankBlock);
     const char* blankFail = nullptr;
-    uint8_t expected = 0;
-    if (status == reply_status::kFlashData && codeArea) {
+    if (whole && status == reply_status::kFlashData && codeArea) {
       blankFail = "blank fail at address[0x%X] response[0x84] data[0x%X].";
-      expected = codeBlank;
-    } else if (status == reply_status::kEepromData && !codeArea) {
+    } else if (whole && status == reply_status::kEepromData && !codeArea) {
       blankFail = "blank fail at address[0x%X] response[0x87] data[0x%X].";
-      expected = eepromBlank;
-    } else {
+    }
+    if (blankFail == nullptr) {
       host_.ShowMessage(Printf("read fail at address[0x%X] response[0x%X].", a, status),
                         MessageButtons::Ok);
       FinishStep();
@@ -124,7 +104,7 @@ bool CFlashThread::BlankBytes() {
     // Every byte of the block is judged, in the data-EEPROM area as well.
     for (uint32_t i = 0; i < kBlankBlock; ++i) {
       const uint8_t value = ReplyDataByte(frame(), i);
-      if (value != expected) {
+      if (value != erased) {
         host_.ShowMessage(Printf(blankFail, a, value), MessageButtons::Ok);
         FinishStep();
         return false;
@@ -140,17 +120,12 @@ bool CFlashThread::BlankBytes() {
 
 bool CFlashThread::BlankWords() {
   const DeviceRecord& device = host_.Device();
-  EngineFlags& flags = host_.Flags();
   host_.StartRefresh();
   const uint32_t total = device.deviceEnd();
-  flags.stopRequest = 0;
+  const uint8_t erased = device::blankValue(device);
 
   for (uint32_t w = kWordCodeStart; w < total; w += kBlankBlock) {
-    if (flags.stopRequest == 1) {
-      SetStatus(6);
-      FinishStep();
-      return false;
-    }
+    if (EndIfStopped()) return false;
     if (!Request(command_.ReadFlashCmd(w, kBlankBlock), kReadTimeoutMs, true)) {
       host_.ShowMessage("cannot receive data!#9", MessageButtons::Ok);
       FinishStep();
@@ -163,16 +138,17 @@ bool CFlashThread::BlankWords() {
       FinishStep();
       return false;
     }
-    if (status != reply_status::kFlashData) {
+    if (status != reply_status::kFlashData || !ReplyHoldsData(frame(), 2 * kBlankBlock)) {
       host_.ShowMessage(Printf("read fail at address[0x%X] response[0x%X].", w, status),
                         MessageButtons::Ok);
       FinishStep();
       return false;
     }
-    // 16 words, each high byte then low byte; an erased word is 0xFFFF.
+    // 16 words, each high byte then low byte; both bytes of an erased word
+    // hold the erased value.
     for (uint32_t i = 0; i < 2 * kBlankBlock; ++i) {
       const uint8_t value = ReplyDataByte(frame(), i);
-      if (value != 0xFF) {
+      if (value != erased) {
         host_.ShowMessage(
             Printf("blank fail at address[0x%X] response[0x84] data[0x%X].", w, value),
             MessageButtons::Ok);
@@ -206,12 +182,14 @@ void CFlashThread::EraseThread() {
       if (!SetStatus(IspEntryMode())) break;
       if (host_.Device().restoreInfo == 1 && !WriteInfoBlock()) break;
       // The readings only keep the copy and warn; a No ends the erase.
-      if (FirstInfoCheck(0).declined) break;
+      const InfoCheckOutcome first = FirstInfoCheck(0);
+      if (first.declined || first.stopped) break;
     }
     if (!SetStatus(IspEntryMode())) break;
     if (!EraseChip()) break;
     if (infoChecks) {
-      if (SecondInfoCheck().declined) break;
+      const InfoCheckOutcome second = SecondInfoCheck();
+      if (second.declined || second.stopped) break;
       // Memory only: the chip is not written here, so this cannot fail.
       RestoreInfo(false);
     }
@@ -242,6 +220,7 @@ bool CFlashThread::EraseChip() {
   const uint32_t timeoutMs = device.eraseTimeoutMs;
 
   if (NeedsPreErase(id)) {
+    if (EndIfStopped()) return false;
     port.ResetReply();
     port.SendText(command_.EraseChipCmd(0x8000, 0x8400, id, eraseChipMode));
     host_.SetStatusLine("erase running...");
@@ -262,6 +241,7 @@ bool CFlashThread::EraseChip() {
   } else {
     text = command_.EraseChipCmd(first, last, id, eraseChipMode);
   }
+  if (EndIfStopped()) return false;
   port.ResetReply();
   port.SendText(text);
   host_.SetStatusLine(" erase running...");
@@ -282,18 +262,19 @@ bool CFlashThread::EraseChip() {
   };
 
   uint8_t status = ReplyStatus(frame());
-  if (status != device.eraseOkStatus) return refused(status);
+  if (!ReplyHoldsStatus(frame()) || status != device.eraseOkStatus) return refused(status);
   host_.SetStatusLine(running + " ==> Erase Success!");
   host_.Pause(500ms);
 
   if (id == kOptionAreaModel) {
+    if (EndIfStopped()) return false;
     if (!Request(command_.EraseChipCmd(kOptionAreaFirst, kOptionAreaLast, id, eraseChipMode),
                  timeoutMs)) {
       host_.ShowMessage("cannot receive data!#14", MessageButtons::Ok);
       return false;
     }
     status = ReplyStatus(frame());
-    if (status != device.eraseOkStatus) return refused(status);
+    if (!ReplyHoldsStatus(frame()) || status != device.eraseOkStatus) return refused(status);
     host_.SetStatusLine(host_.StatusLine() + " ==> Erase Success!");
     host_.Pause(100ms);
   }
@@ -323,6 +304,7 @@ void CFlashThread::LockThread() {
 
 bool CFlashThread::LockChip() {
   const DeviceRecord& device = host_.Device();
+  if (EndIfStopped()) return false;
   host_.StartRefresh();
   const std::string text = command_.LockCmd(device.lockArgs, device.lockValue);
   if (!Request(text, kLockTimeoutMs, true)) {
@@ -331,6 +313,12 @@ bool CFlashThread::LockChip() {
     return false;
   }
   const uint8_t status = ReplyStatus(frame());
+  // Status 0x00 means locked: a reply without a status must not read as it.
+  if (!ReplyHoldsStatus(frame())) {
+    host_.ShowMessage(Printf("lock fail[%X]", status), MessageButtons::Ok);
+    FinishStep();
+    return false;
+  }
   switch (status) {
     case reply_status::kProgramTimeFailure:
       host_.ShowMessage("program time addr[0x0000] fail", MessageButtons::Ok);

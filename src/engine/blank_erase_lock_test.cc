@@ -61,32 +61,41 @@ TEST(BlankCheck, ErasedChipReadInSixteenByteBlocks) {
   ExpectEnded(host, kLogBlank, "pass");
 }
 
-// Row 32 erases its code area to 0x00; a byte 0xFF there is not blank.
+// Every row of the families that erase to 0x00 (rows 32, 46, 69 and 70 of
+// them) expects 0x00 in its code area, as its chip erases to: a byte 0xFF
+// there is not blank.
 TEST(BlankCheck, CodeAreaErasedToZero) {
-  SimHost host("ZEPH1.0");
-  ASSERT_TRUE(host.Run(Operation::Blank));
-  EXPECT_TRUE(host.messageTexts().empty());
-  EXPECT_EQ(CountStartingWith(Requests(host.box()), "$isp_read_flash,"), 0x40u);
-  EXPECT_EQ(host.logLines(), (std::vector<LogEntry>{{kLogBlank, "pass"}}));
+  for (const char* name : {"ZEPH1.0", "Tesmar1.0-RX", "KoRIN221", "KoRIN222"}) {
+    SCOPED_TRACE(name);
+    SimHost host(name);
+    const uint32_t blocks = device::row(*device::findByName(name)).deviceEnd() / 16;
+    ASSERT_TRUE(host.Run(Operation::Blank));
+    EXPECT_TRUE(host.messageTexts().empty());
+    EXPECT_EQ(CountStartingWith(Requests(host.box()), "$isp_read_flash,"), blocks);
+    EXPECT_EQ(host.logLines(), (std::vector<LogEntry>{{kLogBlank, "pass"}}));
 
-  const uint8_t erasedHigh[] = {0xFF};
-  ASSERT_TRUE(host.box().setFlash(0x123, erasedHigh));
-  ASSERT_TRUE(host.Run(Operation::Blank));
-  EXPECT_EQ(host.messageTexts(),
-            Strings{"blank fail at address[0x120] response[0x84] data[0xFF]."});
-  EXPECT_EQ(host.logLines().back(), (LogEntry{kLogBlank, "fail"}));
+    const uint8_t erasedHigh[] = {0xFF};
+    ASSERT_TRUE(host.box().setFlash(0x123, erasedHigh));
+    ASSERT_TRUE(host.Run(Operation::Blank));
+    EXPECT_EQ(host.messageTexts(),
+              Strings{"blank fail at address[0x120] response[0x84] data[0xFF]."});
+    EXPECT_EQ(host.logLines().back(), (LogEntry{kLogBlank, "fail"}));
+  }
 }
 
-// Only the listed rows expect 0x00: another row of the same family (46)
-// expects 0xFF, so a code area reading 0x00 is not blank for it.
-TEST(BlankCheck, ZeroIsNotBlankForUnlistedRows) {
-  SimHost host("Tesmar1.0-RX");
-  const std::vector<uint8_t> zeros(0x400, 0x00);
-  ASSERT_TRUE(host.box().setFlash(0, zeros));
-  ASSERT_TRUE(host.Run(Operation::Blank));
-  EXPECT_EQ(host.messageTexts(),
-            Strings{"blank fail at address[0x0] response[0x84] data[0x0]."});
-  ExpectEnded(host, kLogBlank, "fail");
+// A reply too short for its 16 bytes is a failed read, however its missing
+// bytes would decode: here they would read as 0x00, this row's erased value.
+TEST(BlankCheck, AShortReplyIsAFailedReadNotAnErasedBlock) {
+  for (size_t keep : {size_t{3}, size_t{4 + 2 * 15 + 1}}) {
+    SCOPED_TRACE(keep);
+    sim::Options options;
+    options.faults.shortReply["isp_read_flash"] = keep;
+    SimHost host("ZEPH1.0", options);
+    ASSERT_TRUE(host.Run(Operation::Blank));
+    EXPECT_EQ(host.messageTexts(), Strings{"read fail at address[0x0] response[0x84]."});
+    EXPECT_EQ(CountStartingWith(Requests(host.box()), "$isp_read_flash,"), 1u);
+    ExpectEnded(host, kLogBlank, "fail");
+  }
 }
 
 TEST(BlankCheck, ByteNotErasedFailsWithoutPowerOff) {

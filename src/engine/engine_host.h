@@ -44,7 +44,9 @@ struct EngineOptions {
 // Flags shared between the window and the operation thread.
 struct EngineFlags {
   std::atomic<int> busy{0};           // an operation thread runs
-  std::atomic<int> stopRequest{0};    // Stop was pressed
+  // Stop was pressed. The window clears it once, before it starts an
+  // operation; it then holds until the operation has ended.
+  std::atomic<int> stopRequest{0};
   std::atomic<int> targetRunning{0};  // the target is powered for running
 };
 

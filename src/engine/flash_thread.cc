@@ -90,7 +90,18 @@ void CFlashThread::Join() {
   if (done.joinable()) done.join();
 }
 
-void CFlashThread::TakeFrame() { frame_ = host_.Port().Reply().Frame(); }
+void CFlashThread::TakeFrame() { frame_ = host_.Port().Reply().FrameText(); }
+
+bool CFlashThread::EndIfStopped() {
+  if (host_.Flags().stopRequest.load() == 0) return false;
+  PortAccess& port = host_.Port();
+  if (port.portOpen.load() == 1) {
+    SetStatus(6);
+    port.ReleasePort();
+  }
+  FinishStep();
+  return true;
+}
 
 bool CFlashThread::Request(const std::string& text, uint32_t timeoutMs, bool show) {
   PortAccess& port = host_.Port();
@@ -116,6 +127,7 @@ bool CFlashThread::EnterIsp() { return SetDevice() && SetStatus(IspEntryMode());
 bool CFlashThread::SetDevice() {
   const DeviceRecord& device = host_.Device();
   PortAccess& port = host_.Port();
+  if (EndIfStopped()) return false;
   port.ResetReply();
   port.SendText(command_.SetDeviceCmd(device.familyCode));
   host_.SetStatusLine("Send Protocol(SetDevice) to Pavlix...");
@@ -125,7 +137,7 @@ bool CFlashThread::SetDevice() {
   }
   TakeFrame();
   uint8_t status = ReplyStatus(frame());
-  if (status == device::setDeviceCode(device)) {
+  if (ReplyHoldsStatus(frame()) && status == device::setDeviceCode(device)) {
     host_.SetStatusLine(host_.StatusLine() + " ==> SetDevice Success!");
     return true;
   }
@@ -139,6 +151,7 @@ bool CFlashThread::SetDevice() {
 bool CFlashThread::SetDeviceBank2() {
   constexpr uint8_t kUpperBankFamily = 0x0D;
   PortAccess& port = host_.Port();
+  if (EndIfStopped()) return false;
   port.ResetReply();
   host_.StartRefresh();
   port.SendText(command_.SetDeviceCmd(kUpperBankFamily));
@@ -150,7 +163,7 @@ bool CFlashThread::SetDeviceBank2() {
   }
   TakeFrame();
   uint8_t status = ReplyStatus(frame());
-  bool switched = status == kUpperBankFamily + 0x80;
+  bool switched = ReplyHoldsStatus(frame()) && status == kUpperBankFamily + 0x80;
   if (switched) {
     host_.SetStatusLine(host_.StatusLine() + " ==> SetDevice Success!");
     host_.Pause(std::chrono::milliseconds(1000));
@@ -163,13 +176,19 @@ bool CFlashThread::SetDeviceBank2() {
 
 bool CFlashThread::SetStatus(unsigned mode) {
   PortAccess& port = host_.Port();
+  // Only the power-off goes out after a Stop; a mode change that does not
+  // ends as a failing one does: port released, runner freed.
+  if (mode != 6 && EndIfStopped()) {
+    host_.Flags().busy = 0;
+    return false;
+  }
   if (!Request(command_.SetStatusCmd(mode), 3000)) {
     host_.SetStatusLine("Init. FAIL");
     port.ReleasePort();
     host_.Flags().busy = 0;
     return false;
   }
-  if (ReplyHexAt(frame(), 5) != 0) {
+  if (ReplyHoldsHexAt(frame(), 5) && ReplyHexAt(frame(), 5) != 0) {
     host_.SetStatusLine(ModeSuccessLine(mode));
     return true;
   }
@@ -205,23 +224,22 @@ void CFlashThread::RunTargetThread() {
   }
 }
 
+// Only a power-off the box confirmed stops the target: then the window says
+// so and offers Run Target again. Otherwise the target may still be
+// powered, the failing step has said why, and the window stays as it was,
+// Stop Target still offered.
 void CFlashThread::StopTargetThread() {
   EngineFlags& flags = host_.Flags();
   PortAccess& port = host_.Port();
   flags.busy = 1;
-  if (SetDevice()) {
-    flags.targetRunning = 0;  // cleared when the power-off request goes out
-    if (SetStatus(6)) {
-      host_.SetStatusLine("stop target");
-      host_.EnableControls(true, kScopeRunTarget);
-      port.ReleasePort();
-      flags.busy = 0;
-      return;
-    }
+  const bool off = SetDevice() && SetStatus(6);
+  if (off) {
+    flags.targetRunning = 0;
+    host_.SetStatusLine("stop target");
+    host_.EnableControls(true, kScopeRunTarget);
   }
   port.ReleasePort();
   flags.busy = 0;
-  host_.EnableControls(true, kScopeRunTarget);
 }
 
 }  // namespace inscribo

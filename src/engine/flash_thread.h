@@ -15,7 +15,15 @@
 //
 // Steps return a success flag. A step that fails reports itself (status
 // line, message box) where it happens; a missing reply is reported as
-// "cannot receive data!#N" with the request's number.
+// "cannot receive data!#N" with the request's number, and a reply that does
+// not hold what its decoder reads (too short, garbled) is a failed reply,
+// never data.
+//
+// Stop: the window clears `stopRequest` once, before it starts an
+// operation, and nothing here clears it. Every step asks `EndIfStopped`
+// before each request it sends (the power-off excepted), so a Stop pressed
+// at any moment, during the set-up, the information checks or the erase as
+// well as between blocks, ends the operation as failed.
 #pragma once
 
 #include <array>
@@ -62,6 +70,7 @@ inline constexpr std::array<uint32_t, 11> optionAddresses{0x20, 0x21, 0x22, 0x23
 struct InfoCheckOutcome {
   bool declined = false;    // the operator answered No to the trim question
   bool lastReadOk = true;   // success of the last read (true when none ran)
+  bool stopped = false;     // Stop ended the check before its readings were done
 };
 
 class CFlashThread {
@@ -94,6 +103,11 @@ class CFlashThread {
   bool EnterIsp();
   // Kills the refresh timer and sets the progress bar to 0.
   void FinishStep();
+  // True when Stop was pressed: the step asking must then send nothing more
+  // and fail. The first to see it ends the target's session: the target is
+  // powered off (while the port is still open), the port released and the
+  // step's progress ended. A load of an atomic flag otherwise.
+  bool EndIfStopped();
 
   // ---- Write ----
   bool WriteImage();
@@ -145,16 +159,18 @@ class CFlashThread {
   std::optional<std::array<uint8_t, 11>> optionBytes;
 
   // One request: ResetReply, send `text`, show it in the status line when
-  // `show`, AwaitReply. True when a frame came; it is then in frame().
+  // `show`, AwaitReply. True when a frame came; it is then in frame(). The
+  // caller has asked EndIfStopped first.
   bool Request(const std::string& text, uint32_t timeoutMs, bool show = false);
   // After a wait that ended Received: copies the slot's frame into frame().
   void TakeFrame();
 
   EngineHost& host() { return host_; }
   const CIspCommand& command() const { return command_; }
-  // The last reply frame that `Request` received (all 1000 bytes, as the
-  // decoders read them by position).
-  std::string_view frame() const { return std::string_view(frame_.data(), frame_.size()); }
+  // The last reply frame that `Request` received: its own characters only,
+  // so that nothing left over from an earlier, longer frame can stand in for
+  // characters a short reply lacks.
+  std::string_view frame() const { return frame_; }
 
  private:
   // Thread bodies, one per operation.
@@ -176,7 +192,7 @@ class CFlashThread {
   std::condition_variable idle_;    // signalled when an operation thread ends
   std::thread thread_;
   std::atomic<bool> running_{false};
-  ReplySlot::FrameBytes frame_{};
+  std::string frame_;
 };
 
 }  // namespace inscribo

@@ -138,12 +138,13 @@ bool CFlashThread::ReadInfoBlock() {
   uint32_t addr = device.infoStart;
   while (addr <= device.infoEnd && count < infoBytes.size()) {
     if (count == 8) addr = device.infoEnd - 7;
+    if (EndIfStopped()) return false;
     if (!Request(command_.ReadIfCmd(addr), kInfoTimeoutMs, /*show=*/true)) {
       host_.ShowMessage("cannot receive data!#18", MessageButtons::Ok);
       return false;
     }
     uint8_t status = ReplyStatus(frame());
-    if (status != reply_status::kInfoByte) {
+    if (status != reply_status::kInfoByte || !ReplyHoldsData(frame(), 1)) {
       host_.ShowMessage(Printf("fail response[0x%X]", status), MessageButtons::Ok);
       return false;
     }
@@ -161,8 +162,12 @@ bool CFlashThread::WriteInfoBlock() {
 
   host_.StartRefresh();
   for (const InfoWrite& w : plan) {
-    if (!Request(command_.WriteIfCmd(device.infoProgramTime, w.address, w.value), kInfoTimeoutMs,
-                 /*show=*/true)) {
+    if (EndIfStopped()) return false;
+    const bool received = Request(command_.WriteIfCmd(device.infoProgramTime, w.address, w.value),
+                                  kInfoTimeoutMs, /*show=*/true);
+    // A judged write's reply must hold its status: without one it is no
+    // answer, which the step reports as it reports a missing reply.
+    if (!received || (w.judged && !ReplyHoldsStatus(frame()))) {
       host_.StopRefresh();
       host_.ShowMessage(Printf("cannot receive data!#%u", static_cast<unsigned>(w.timeoutNumber)),
                         MessageButtons::Ok);
@@ -199,7 +204,9 @@ bool CFlashThread::WriteWordInfoBlock() {
   std::atomic<int> noChipErase{0};
   const std::string erase =
       command_.EraseChipCmd(device.infoStart, device.infoEnd, device.deviceId, noChipErase);
-  if (!Request(erase, device.eraseTimeoutMs) || ReplyStatus(frame()) != device.eraseOkStatus) {
+  if (EndIfStopped()) return false;
+  if (!Request(erase, device.eraseTimeoutMs) || !ReplyHoldsStatus(frame()) ||
+      ReplyStatus(frame()) != device.eraseOkStatus) {
     host_.ShowMessage("Cannot erase information section", MessageButtons::Ok);
     return false;
   }
@@ -212,6 +219,7 @@ bool CFlashThread::WriteWordInfoBlock() {
     words.push_back(infoBytes[k]);
   }
   FramedPacket packet = BuildProgramPacket(device.infoStart, words);
+  if (EndIfStopped()) return false;
   port.SendText(FramedPacket::head);
   port.WriteRaw(packet.body.data(), packet.body.size());
   if (!Request(std::string(FramedPacket::tail), kInfoTimeoutMs)) {

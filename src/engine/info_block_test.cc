@@ -126,20 +126,24 @@ TEST(ReadInfoBlock, FailuresStopAtTheFailingRequest) {
   struct Case {
     std::set<uint64_t> noReply;
     std::map<std::string, uint8_t> status;
+    std::map<std::string, size_t> shortReply;
     bool locked;
     size_t requests;
     const char* message;
   };
   const Case cases[] = {
-      {{5}, {}, false, 3, "cannot receive data!#18"},  // the third byte is lost
-      {{}, {{"isp_read_if", 0x00}}, false, 1, "fail response[0x0]"},
-      {{}, {}, true, 1, "fail response[0xFE]"},
+      {{5}, {}, {}, false, 3, "cannot receive data!#18"},  // the third byte is lost
+      {{}, {{"isp_read_if", 0x00}}, {}, false, 1, "fail response[0x0]"},
+      {{}, {}, {}, true, 1, "fail response[0xFE]"},
+      // A reply with its status and without the byte is no reading.
+      {{}, {}, {{"isp_read_if", 3}}, false, 1, "fail response[0x89]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     sim::Options options;
     options.faults.noReply = c.noReply;
     options.faults.status = c.status;
+    options.faults.shortReply = c.shortReply;
     options.locked = c.locked;
     SimHost host("KoRIN2.4", options);
     EnterIsp(host);
@@ -483,6 +487,28 @@ TEST(InfoChecks, DifferentReadingsAreShown) {
                       "\r\n\r\n2 times: Read data is diferrent"});
     host.Port().ReleasePort();
   }
+}
+
+// A Stop ends a check before its next request, however many readings are
+// left (here 2147483647), and the check says it was stopped: the target is
+// powered off and the port released at once.
+TEST(InfoChecks, StopEndsTheReadingsBeforeTheNextRequest) {
+  HookedHost host("QZ3xxK");
+  host.options().infoVerifyCount = 2147483647;
+  int reads = 0;
+  host.onStatus = [&](const std::string& text) {
+    if (text.rfind("$isp_read_if,", 0) == 0 && ++reads == 20) host.Flags().stopRequest = 1;
+  };
+  EnterIsp(host);
+  const InfoCheckOutcome outcome = host.flash().FirstInfoCheck(0);
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_FALSE(outcome.declined);
+  const Strings requests = Requests(host.box());
+  ASSERT_EQ(requests.size(), 21u);
+  EXPECT_EQ(requests[19], ReadText(0x0003)) << "the 20th request: byte 3 of the second reading";
+  EXPECT_EQ(requests.back(), "$set_status,0006#OK");
+  EXPECT_EQ(host.Port().portOpen.load(), 0);
+  EXPECT_TRUE(host.messageTexts().empty());
 }
 
 TEST(RestoreInfo, PutsTheCopyBackWhenBytesOneToFifteenDiffer) {

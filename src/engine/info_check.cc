@@ -39,12 +39,17 @@ int ReadCount(EngineHost& host) {
 // `copy` and asking the trim question (once per check). The trim pair is
 // judged only on bytes that were just read: after a failed read `infoBytes`
 // holds whatever an earlier read left, which says nothing about this chip.
+// A Stop ends the check before the next reading, however many are left.
 InfoCheckOutcome RepeatInfoReads(CFlashThread& flash, int count, int pauseMs,
                                  std::array<uint8_t, 16>& copy) {
   InfoCheckOutcome outcome;
   bool answeredYes = false;
   bool previousOk = false;
   for (int i = 1; i <= count; ++i) {
+    if (flash.EndIfStopped()) {
+      outcome.stopped = true;
+      return outcome;
+    }
     const bool ok = flash.ReadInfoBlock();
     if (ok && previousOk && flash.infoBytes != copy) {
       ShowReadDifference(flash.host(), flash.infoBytes, copy, i);

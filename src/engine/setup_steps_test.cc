@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 
+#include "engine/log_kind.h"
 #include "engine/testing/sim_host.h"
 
 namespace inscribo {
 namespace {
 
 using testing::SimHost;
+using testing::HookedHost;
+using testing::LogEntry;
 using testing::Requests;
 
 TEST(SetUp, SetDeviceAndIspEntryAtThreeVolts) {
@@ -122,6 +127,73 @@ TEST(TargetControl, RunThenStopTarget) {
             (std::vector<std::string>{"$SD,00a0#OK", "$set_status,0007#OK", "$SD,00a0#OK",
                                       "$set_status,0006#OK"}));
   EXPECT_EQ(host.Flags().busy.load(), 0);
+}
+
+// A Stop pressed while the set-device request is out is honoured by every
+// operation: the set-up goes no further, the power-off is the only request
+// after it, and the operation ends as failed. Nothing in the engine clears
+// the request: the window does, once, before it starts an operation.
+TEST(Stop, DuringTheSetUpEndsEveryOperationBeforeItsFirstStep) {
+  struct Case {
+    Operation op;
+    int kind;  // log kind; -1: not logged
+    const char* result;
+  };
+  const Case cases[] = {
+      {Operation::Blank, kLogBlank, "fail"},   {Operation::Erase, kLogErase, "fail"},
+      {Operation::Lock, kLogLock, "fail"},     {Operation::Write, kLogWrite, "false"},
+      {Operation::Verify, kLogVerify, "fail"}, {Operation::Read, kLogRead, "fail"},
+      {Operation::Auto, kLogAuto, "fail"},     {Operation::RunTarget, -1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.op));
+    HookedHost host("QZ3xxK");
+    host.onStatus = [&host](const std::string& text) {
+      if (text.find("==> SetDevice Success!") != std::string::npos) host.Flags().stopRequest = 1;
+    };
+    ASSERT_TRUE(host.Run(c.op));
+    EXPECT_EQ(Requests(host.box()),
+              (std::vector<std::string>{"$SD,00a0#OK", "$set_status,0006#OK"}));
+    EXPECT_TRUE(host.messageTexts().empty());
+    if (c.kind >= 0) {
+      EXPECT_EQ(host.logLines(), (std::vector<LogEntry>{{c.kind, c.result}}));
+    }
+    EXPECT_EQ(host.Flags().stopRequest.load(), 1) << "the request holds";
+    EXPECT_EQ(host.Flags().targetRunning.load(), 0);
+    EXPECT_EQ(host.Port().portOpen.load(), 0);
+    EXPECT_EQ(host.Flags().busy.load(), 0);
+  }
+}
+
+// Stop Target says it stopped the target only when the box confirmed the
+// power-off; otherwise the target may still run, and so says the flag.
+TEST(TargetControl, AnUnconfirmedPowerOffLeavesTheTargetRunning) {
+  struct Case {
+    std::set<uint64_t> noReply;
+    std::map<std::string, uint8_t> status;
+    const char* statusLine;
+  };
+  const Case cases[] = {
+      {{4}, {}, "Init. FAIL"},  // run target: 1, 2; stop target: 3, 4
+      {{}, {{"set_status", 0x00}}, "ISP mode enter FAIL"},
+      {{3}, {}, "Send Protocol(SetDevice) to Pavlix..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statusLine);
+    SimHost host("QZ3xxK");
+    ASSERT_TRUE(host.Run(Operation::RunTarget));
+    ASSERT_EQ(host.Flags().targetRunning.load(), 1);
+    sim::Faults faults;
+    faults.noReply = c.noReply;
+    faults.status = c.status;
+    host.box().setFaults(faults);
+    ASSERT_TRUE(host.Run(Operation::StopTarget));
+    EXPECT_EQ(host.Flags().targetRunning.load(), 1);
+    EXPECT_EQ(host.statusLines().back(), c.statusLine);
+    for (const std::string& line : host.statusLines()) EXPECT_NE(line, "stop target");
+    EXPECT_EQ(host.Port().portOpen.load(), 0);
+    EXPECT_EQ(host.Flags().busy.load(), 0);
+  }
 }
 
 }  // namespace

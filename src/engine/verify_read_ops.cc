@@ -24,7 +24,8 @@ constexpr uint32_t kReadTimeoutMs = 5000;
 constexpr uint32_t kBlockBytes = 16;  // bytes per read of a byte-organised chip
 constexpr uint32_t kBlockWords = 16;  // words per read of the word family
 constexpr uint32_t kUpperBankStart = 0x10000;
-// Refused replies to one block of the full word comparison before it gives up.
+// Requests of one block of the full word comparison, refused or short
+// replies included, before it gives up.
 constexpr int kWordBlockAttempts = 3;
 constexpr const char kMaskFileName[] = "mask.bin";
 
@@ -89,11 +90,12 @@ bool AllBytes(const std::array<uint8_t, N>& bytes, uint32_t first, uint32_t coun
   return true;
 }
 
-bool AllBlankWords(const std::array<uint32_t, kImageWords>& words, uint32_t first, uint32_t count) {
+bool AllWords(const std::array<uint32_t, kImageWords>& words, uint32_t first, uint32_t count,
+              uint32_t value) {
   const uint32_t end =
       static_cast<uint32_t>(std::min<uint64_t>(uint64_t{first} + count, kImageWords));
   for (uint32_t w = first; w < end; ++w) {
-    if (words[w] != kBlankWord) return false;
+    if (words[w] != value) return false;
   }
   return true;
 }
@@ -178,12 +180,14 @@ bool CFlashThread::VerifyBytes() {
   host_.StartRefresh();
   const uint32_t start = RangeValue(host_.ReadRangeStart(), kImageBytes);
   const uint32_t end = RangeValue(host_.ReadRangeEnd(), kImageBytes);
-  flags.stopRequest = 0;
+  // The blocks the writer passes over, and only those, are not compared.
+  const bool skipErased = device::skipsErasedBlocks(device);
+  const uint8_t erased = device::blankValue(device);
   bool upperBankEntered = false;
 
   for (uint32_t a = start; a < end; a += kBlockBytes) {
     host_.SetStatusLine(Printf(" Read HEX : 0x%4.4X", a));
-    if (AllBytes(image.m_Image, a, kBlockBytes, 0xFF)) {
+    if (skipErased && AllBytes(image.m_Image, a, kBlockBytes, erased)) {
       host_.SetProgress(Progress(a, deviceEnd));
       continue;
     }
@@ -197,11 +201,7 @@ bool CFlashThread::VerifyBytes() {
       }
       host_.StartRefresh();
     }
-    if (flags.stopRequest) {
-      SetStatus(6);
-      FinishStep();
-      return false;
-    }
+    if (EndIfStopped()) return false;
     const std::string request = a >= kUpperBankStart && a < deviceEnd
                                     ? command_.ReadFlashCmd(a - kUpperBankStart, kBlockBytes)
                                     : BlockReadCommand(command_, device, a, false);
@@ -211,7 +211,8 @@ bool CFlashThread::VerifyBytes() {
       return false;
     }
     const uint8_t status = ReplyStatus(frame());
-    if (status != reply_status::kFlashData && status != reply_status::kEepromData) {
+    if ((status != reply_status::kFlashData && status != reply_status::kEepromData) ||
+        !ReplyHoldsData(frame(), kBlockBytes)) {
       host_.SetStatusLine("Verify Fail");
       host_.ShowMessage("Verify FAIL, check connection", MessageButtons::Ok);
       FinishStep();
@@ -242,7 +243,6 @@ bool CFlashThread::VerifyBytes() {
 bool CFlashThread::VerifyWords() {
   const DeviceRecord& device = host_.Device();
   MemoryImage& image = host_.Image();
-  EngineFlags& flags = host_.Flags();
   const uint32_t deviceEnd = device.deviceEnd();
 
   if (std::string_view(device.name).find("Brisa6") == std::string_view::npos) {
@@ -250,7 +250,10 @@ bool CFlashThread::VerifyWords() {
     // them: 0x1000 up to and including the word at the device end.
     const uint32_t last = std::min(deviceEnd, kImageWords - 1);
     host_.SetStatusLine("Getting Check Sum");
-    if (!Request(command_.ChecksumCmd(last), kReadTimeoutMs)) {
+    if (EndIfStopped()) return false;
+    // A reply without the four digits of a sum is no answer to the request.
+    if (!Request(command_.ChecksumCmd(last), kReadTimeoutMs) || !ReplyHoldsHexAt(frame(), 1) ||
+        !ReplyHoldsHexAt(frame(), 3)) {
       host_.ShowMessage("cannot receive data!#12", MessageButtons::Ok);
       FinishStep();
       return false;
@@ -279,36 +282,30 @@ bool CFlashThread::VerifyWords() {
   host_.StartRefresh();
   const uint32_t start = RangeValue(host_.ReadRangeStart(), kImageWords - 1);
   const uint32_t end = RangeValue(host_.ReadRangeEnd(), kImageWords - 1);
-  flags.stopRequest = 0;
   const uint32_t block = device.packetSize;
+  const bool skipErased = device::skipsErasedBlocks(device);
+  const uint32_t erasedWord = device::blankValue(device) * 0x0101u;
   int attempts = 0;  // requests of the current block so far
 
   for (uint32_t w = start; w <= end;) {
     host_.SetStatusLine(Printf(" Read DM : 0x%4.4X", w));
     // Blocks without data, and blocks beyond the device, which the box
     // cannot read, are passed over.
-    if (AllBlankWords(image.m_WordImage, w, block) || w >= deviceEnd) {
+    if ((skipErased && AllWords(image.m_WordImage, w, block, erasedWord)) || w >= deviceEnd) {
       host_.SetProgress(Progress(w, deviceEnd));
       w += block;
       continue;
     }
-    if (flags.stopRequest) {
-      SetStatus(6);
-      FinishStep();
-      return false;
-    }
+    if (EndIfStopped()) return false;
     if (!Request(command_.ReadFlashCmd(w, block), kReadTimeoutMs)) {
       host_.ShowMessage("cannot receive data!#12", MessageButtons::Ok);
       FinishStep();
       return false;
     }
     ++attempts;
-    if (ReplyStatus(frame()) != reply_status::kFlashData) {
-      if (w == start) {  // the range's first block is passed over when refused
-        attempts = 0;
-        w += block;
-        continue;
-      }
+    // A refused or short reply is asked for again, the first block of the
+    // range like every other: no block is passed over uncompared.
+    if (ReplyStatus(frame()) != reply_status::kFlashData || !ReplyHoldsData(frame(), 2 * block)) {
       if (attempts < kWordBlockAttempts) continue;  // ask for the same block again
       host_.SetStatusLine("Verify Fail");
       host_.ShowMessage("Verify FAIL, check connection", MessageButtons::Ok);
@@ -368,26 +365,19 @@ void CFlashThread::ReadThread() {
 bool CFlashThread::ReadImageBytes() {
   const DeviceRecord& device = host_.Device();
   MemoryImage& image = host_.Image();
-  EngineFlags& flags = host_.Flags();
   const uint32_t deviceEnd = device.deviceEnd();
   const uint32_t shown = std::min(deviceEnd, kImageBytes);
   host_.StartRefresh();
   const uint32_t start = RangeValue(host_.ReadRangeStart(), kImageBytes);
   const uint32_t end = RangeValue(host_.ReadRangeEnd(), kImageBytes);
   image.imageEnd = deviceEnd - 1;
-  flags.stopRequest = 0;
 
   for (uint32_t a = start; a < end; a += kBlockBytes) {
-    if (flags.stopRequest) {
-      // Stop keeps what was read: the image ends where reading stopped.
+    if (EndIfStopped()) {
+      // Stop keeps what was read, to look at: the image ends where reading
+      // stopped. The read itself is not complete, so it fails.
       image.imageEnd = a;
       host_.ShowImage(0, image.m_Image.data(), shown);
-      if (SetStatus(6)) {
-        FinishStep();
-        return true;
-      }
-      host_.Port().ReleasePort();
-      flags.busy = 0;
       return false;
     }
     if (!Request(BlockReadCommand(command_, device, a, true), kReadTimeoutMs, true)) {
@@ -396,7 +386,8 @@ bool CFlashThread::ReadImageBytes() {
       return false;
     }
     const uint8_t status = ReplyStatus(frame());
-    if (status != reply_status::kFlashData && status != reply_status::kEepromData) {
+    if ((status != reply_status::kFlashData && status != reply_status::kEepromData) ||
+        !ReplyHoldsData(frame(), kBlockBytes)) {
       std::string text;
       if (status == reply_status::kDeviceLocked) {
         text = Printf("read fail at address[0x%X],response[0xfe] Locking", a);
@@ -423,7 +414,6 @@ bool CFlashThread::ReadImageBytes() {
 bool CFlashThread::ReadImageWords() {
   const DeviceRecord& device = host_.Device();
   MemoryImage& image = host_.Image();
-  EngineFlags& flags = host_.Flags();
   const uint32_t deviceEnd = device.deviceEnd();
   const uint32_t wordEnd = std::min(deviceEnd, kImageWords);
   host_.StartRefresh();
@@ -431,14 +421,14 @@ bool CFlashThread::ReadImageWords() {
   const uint32_t end = RangeValue(host_.ReadRangeEnd(), kImageWords);
   for (uint32_t w = kFirstWordAddress; w < kImageWords; ++w) image.StoreWord(w, kBlankWord);
   image.imageEnd = device.flashSize;
-  flags.stopRequest = 0;
+  bool stopped = false;
 
   for (uint32_t w = start; w < end && w < deviceEnd; w += kBlockWords) {
-    if (flags.stopRequest) {
-      // Stop keeps what was read: the image ends where reading stopped.
+    if (EndIfStopped()) {
+      // Stop keeps what was read, to look at: the image ends where reading
+      // stopped. The read itself is not complete, so it fails.
       image.imageEnd = w;
-      SetStatus(6);
-      FinishStep();
+      stopped = true;
       break;
     }
     if (!Request(command_.ReadFlashCmd(w, kBlockWords), kReadTimeoutMs, true)) {
@@ -447,7 +437,7 @@ bool CFlashThread::ReadImageWords() {
       return false;
     }
     const uint8_t status = ReplyStatus(frame());
-    if (status != reply_status::kFlashData) {
+    if (status != reply_status::kFlashData || !ReplyHoldsData(frame(), 2 * kBlockWords)) {
       host_.ShowMessage(
           Printf("read fail at address[0x%X],response[0x%X]", w, static_cast<unsigned>(status)),
           MessageButtons::Ok);
@@ -467,7 +457,7 @@ bool CFlashThread::ReadImageWords() {
   const uint32_t shownWords = wordEnd > kFirstWordAddress ? wordEnd - kFirstWordAddress : 0;
   host_.ShowImage(kFirstWordAddress, &image.m_WordImageBytes[2 * kFirstWordAddress], shownWords);
   FinishStep();
-  return true;
+  return !stopped;
 }
 
 // ---------------------------------------------------------------- mask read
@@ -485,24 +475,21 @@ void CFlashThread::MaskReadThread() {
 bool CFlashThread::ReadMask() {
   const DeviceRecord& device = host_.Device();
   MemoryImage& image = host_.Image();
-  EngineFlags& flags = host_.Flags();
   const uint32_t deviceEnd = device.deviceEnd();
   const MaskRange range = MaskRangeOf(device);
   host_.StartRefresh();
-  flags.stopRequest = 0;
 
   for (uint32_t a = range.first; a < range.first + range.count; ++a) {
-    if (flags.stopRequest) {
+    if (EndIfStopped()) {
       host_.ShowImage(device.flashSize, &image.m_Image[device.flashSize], device.eepromSize);
-      FinishStep();
       return false;
     }
-    if (!Request(command_.ReadMaskCmd(a), kReadTimeoutMs, true)) {
+    // The status field carries the mask byte: a reply without one is none.
+    if (!Request(command_.ReadMaskCmd(a), kReadTimeoutMs, true) || !ReplyHoldsStatus(frame())) {
       host_.ShowMessage("cannot receive data!#16", MessageButtons::Ok);
       FinishStep();
       return false;
     }
-    // The status field carries the mask byte.
     image.m_Image[a - range.first] = ReplyStatus(frame());
     host_.SetProgress(Progress(a, deviceEnd));
   }

@@ -271,20 +271,44 @@ TEST(VerifyWords, FullComparisonFailsAtTheFirstDifferingWord) {
   EXPECT_EQ(host.logLines(), (std::vector<LogEntry>{{kLogVerify, "fail"}}));
 }
 
-// A refused block is asked for three times, then the verify fails; only the
-// range's first block is passed over when refused.
-TEST(VerifyWords, RefusedBlockIsAskedForThreeTimesThenFails) {
+// A refused or short reply makes the block be asked for again, three times
+// in all, then the verify fails: the range's first block like any other, so
+// a chip that refuses every read (a locked one) never verifies.
+TEST(VerifyWords, RefusedOrShortBlockIsAskedForThreeTimesThenFails) {
+  sim::Options locked;
+  locked.locked = true;
+  sim::Options cut;
+  cut.faults.shortReply["isp_read_flash"] = 4 + 4 * 15;  // 15 words of 16
+  for (const sim::Options& options : {locked, cut}) {
+    SimHost host("Brisa6", options);
+    for (uint32_t w = 0x1000; w < 0x1020; ++w) PreloadWord(host, w, 0x1111);
+    ASSERT_TRUE(host.Run(Operation::Verify, std::chrono::seconds(20)));
+    EXPECT_EQ(BodyRequests(host.box()),
+              (Strings{"$isp_read_flash,1000,0010#OK", "$isp_read_flash,1000,0010#OK",
+                       "$isp_read_flash,1000,0010#OK"}));
+    EXPECT_TRUE(Contains(host.statusLines(), "Verify Fail"));
+    EXPECT_EQ(host.messageTexts(), Strings{"Verify FAIL, check connection"});
+    EXPECT_EQ(host.resultDisplay(), "FAIL");
+    EXPECT_EQ(host.logLines(), (std::vector<LogEntry>{{kLogVerify, "fail"}}));
+  }
+}
+
+// A block refused twice and answered the third time is compared as usual.
+TEST(VerifyWords, ABlockAnsweredOnItsThirdRequestIsCompared) {
   sim::Options options;
-  options.faults.status["isp_read_flash"] = 0xFE;
-  SimHost host("Brisa6", options);
-  for (uint32_t w = 0x1000; w < 0x1020; ++w) PreloadWord(host, w, 0x1111);
+  options.faults.status["isp_read_flash"] = 0xFF;
+  testing::HookedHost host("Brisa6", options);
+  for (uint32_t w = 0x1000; w < 0x1010; ++w) PreloadWord(host, w, 0x2222);
+  int shown = 0;  // the block's line is shown before each of its requests
+  host.onStatus = [&](const std::string& text) {
+    if (text == " Read DM : 0x1000" && ++shown == 3) host.box().setFaults({});
+  };
   ASSERT_TRUE(host.Run(Operation::Verify, std::chrono::seconds(20)));
   EXPECT_EQ(BodyRequests(host.box()),
-            (Strings{"$isp_read_flash,1000,0010#OK", "$isp_read_flash,1010,0010#OK",
-                     "$isp_read_flash,1010,0010#OK", "$isp_read_flash,1010,0010#OK"}));
-  EXPECT_TRUE(Contains(host.statusLines(), "Verify Fail"));
-  EXPECT_EQ(host.messageTexts(), Strings{"Verify FAIL, check connection"});
-  EXPECT_EQ(host.resultDisplay(), "FAIL");
+            (Strings{"$isp_read_flash,1000,0010#OK", "$isp_read_flash,1000,0010#OK",
+                     "$isp_read_flash,1000,0010#OK", "$set_status,0006#OK"}));
+  EXPECT_TRUE(host.messageTexts().empty());
+  EXPECT_EQ(host.resultDisplay(), "PASS");
 }
 
 // Image words at or beyond the device end (here at the end itself, in the
@@ -439,9 +463,10 @@ TEST(ReadBytes, RefusalsAndMissingReplyFail) {
   }
 }
 
-// Stop keeps the bytes read so far, ends the image at the next unread
-// address, shows it and ends as a successful read.
-TEST(ReadBytes, StopKeepsWhatWasRead) {
+// Stop keeps the bytes read so far, to look at: it ends the image at the
+// next unread address and shows it. The read did not complete, so it fails,
+// and the partial image gets no checksum.
+TEST(ReadBytes, StopKeepsWhatWasReadAndFails) {
   SimHost host("KORIN1.1");
   const std::vector<uint8_t> chip = Pattern(0x1000, 0x05);
   ASSERT_TRUE(host.box().setFlash(0, chip));
@@ -457,25 +482,44 @@ TEST(ReadBytes, StopKeepsWhatWasRead) {
   EXPECT_TRUE(std::all_of(image.m_Image.begin() + 16 * read, image.m_Image.begin() + 0x1000,
                           [](uint8_t b) { return b == 0xFF; }));
   EXPECT_EQ(host.view().size(), 0x1000u);
+  EXPECT_TRUE(std::equal(chip.begin(), chip.begin() + 16 * read, host.view().begin()));
   EXPECT_EQ(body.back(), "$set_status,0006#OK");
-  EXPECT_EQ(host.resultDisplay(), "PASS");
-  EXPECT_EQ(host.checksumShown(), 1);
-  EXPECT_EQ(host.logLines(), (std::vector<LogEntry>{{kLogRead, "pass"}}));
+  EXPECT_EQ(CountStarting(body, "$set_status,0006"), 1u);
+  EXPECT_TRUE(host.messageTexts().empty());
+  EXPECT_EQ(host.resultDisplay(), "FAIL");
+  EXPECT_EQ(host.checksumShown(), 0);
+  EXPECT_EQ(host.logLines(), (std::vector<LogEntry>{{kLogRead, "fail"}}));
+  EXPECT_EQ(host.Port().portOpen.load(), 0);
 }
 
-// A range beyond the image array is cut at its end: nothing is stored past
-// the array, nothing is asked for beyond it.
+// A range beyond the image array is cut at its end: nothing is asked for
+// beyond it. (The simulated chip has nothing there and refuses the read.)
 TEST(ReadBytes, RangeIsCutAtTheImageEnd) {
-  sim::Options options;
-  options.faults.status["isp_read_flash"] = 0x84;  // empty data: bytes read as 0
-  SimHost host("KORIN1.1", options);
+  SimHost host("KORIN1.1");
   host.SetReadRange("0x1FFF8", "0x7FFFFFFFF");
   ASSERT_TRUE(host.Run(Operation::Read));
-  Strings body = BodyRequests(host.box());
-  EXPECT_EQ(body, (Strings{"$isp_read_flash,1fff8,0010#OK", "$set_status,0006#OK"}));
-  EXPECT_TRUE(std::all_of(host.Image().m_Image.end() - 8, host.Image().m_Image.end(),
-                          [](uint8_t b) { return b == 0x00; }));
-  EXPECT_EQ(host.resultDisplay(), "PASS");
+  EXPECT_EQ(BodyRequests(host.box()), Strings{"$isp_read_flash,1fff8,0010#OK"});
+  EXPECT_EQ(host.messageTexts(),
+            Strings{"read fail at address[0x1FFF8],response[0xff] Command fail"});
+  EXPECT_EQ(host.resultDisplay(), "FAIL");
+}
+
+// A reply too short for its 16 bytes is a failed read: the image never
+// takes the missing bytes as zeros.
+TEST(ReadBytes, AShortReplyIsAFailedReadNotData) {
+  for (size_t keep : {size_t{3}, size_t{4 + 2 * 15 + 1}}) {
+    SCOPED_TRACE(keep);
+    sim::Options options;
+    options.faults.shortReply["isp_read_flash"] = keep;
+    SimHost host("KORIN1.1", options);
+    ASSERT_TRUE(host.box().setFlash(0, Pattern(0x1000)));
+    ASSERT_TRUE(host.Run(Operation::Read));
+    EXPECT_EQ(host.messageTexts(), Strings{"read fail at address[0x0],response[0x84]"});
+    EXPECT_EQ(BodyRequests(host.box()), Strings{"$isp_read_flash,0000,0010#OK"});
+    EXPECT_EQ(host.resultDisplay(), "FAIL");
+    EXPECT_EQ(host.checksumShown(), 0);
+    EXPECT_EQ(host.logLines(), (std::vector<LogEntry>{{kLogRead, "fail"}}));
+  }
 }
 
 // ------------------------------------------------------------ word read
@@ -512,7 +556,7 @@ TEST(ReadWords, ReadsTheRangeAndBlanksEverythingElse) {
   EXPECT_EQ(host.logLines(), (std::vector<LogEntry>{{kLogRead, "pass"}}));
 }
 
-TEST(ReadWords, StopKeepsWhatWasRead) {
+TEST(ReadWords, StopKeepsWhatWasReadAndFails) {
   SimHost host("Velmaris410");
   for (uint32_t w = 0x1000; w < 0x4000; w += 0x10) PreloadWord(host, w, 0x0A0A, false);
   RunAndStop(host, Operation::Read, 12);
@@ -525,8 +569,11 @@ TEST(ReadWords, StopKeepsWhatWasRead) {
   EXPECT_EQ(image.m_WordImage[0x1000 + 16 * (read - 1)], 0x0A0Au);
   EXPECT_EQ(image.m_WordImageBytes[2 * (0x1000 + 16 * (read - 1))], 0x0A);
   EXPECT_EQ(image.m_WordImage[0x1000 + 16 * read], 0xFFFFu);
-  EXPECT_EQ(host.resultDisplay(), "PASS");
-  EXPECT_EQ(host.logLines(), (std::vector<LogEntry>{{kLogRead, "pass"}}));
+  EXPECT_EQ(host.view().size(), 2 * (0x4000u - 0x1000u)) << "what was read is shown";
+  EXPECT_EQ(body.back(), "$set_status,0006#OK");
+  EXPECT_EQ(host.resultDisplay(), "FAIL");
+  EXPECT_EQ(host.checksumShown(), 0);
+  EXPECT_EQ(host.logLines(), (std::vector<LogEntry>{{kLogRead, "fail"}}));
 }
 
 TEST(ReadWords, RefusedAndMissingRepliesFail) {

@@ -35,7 +35,6 @@ bool IsBankedRow(int id) { return id == 14 || id == 15 || id == 58; }
 bool PausesBeforeFirstBlock(int id) {
   return id == 50 || id == 59 || id == 60 || id == 62 || id == 64;
 }
-bool SendsErasedBlocks(int id) { return id == 50 || id == 52 || id == 61; }
 bool HasEepromByteWrites(int id) { return id == 2 || id == 7; }
 bool HasMtpUpgrade(int id) { return id == 52 || id == 61; }
 constexpr int kRowWithOptionPacket = 58;
@@ -93,7 +92,7 @@ void CFlashThread::WriteThread() {
   bool ok = EnterIsp();
   if (ok && host_.Options().InfoVerify != 0) {
     InfoCheckOutcome check = FirstInfoCheck(200);
-    ok = !check.declined && check.lastReadOk;
+    ok = !check.declined && !check.stopped && check.lastReadOk;
   }
   if (ok && device.restoreInfo == 1) ok = WriteInfoBlock();
   if (ok) {
@@ -115,7 +114,6 @@ void CFlashThread::WriteThread() {
 }
 
 bool CFlashThread::WriteImage() {
-  host_.Flags().stopRequest = 0;
   if (host_.Image().wordMode) return WriteWords();
   if (IsBankedRow(host_.Device().deviceId)) return WriteBanked();
   return WriteFlat();
@@ -156,9 +154,10 @@ bool CFlashThread::WriteFlat() {
   if (image.imageEnd == 0) return RefuseWithoutImage(host_);
   // No block reaches past the image buffer, whatever imageEnd claims.
   const uint32_t end = std::min<uint32_t>(image.imageEnd, kImageBytes - 1);
-  // A block of 0xFF is erased flash only where the erased byte is 0xFF; on
-  // the chips that erase to 0x00 such a block is data and must be sent.
-  const bool skipErased = !SendsErasedBlocks(id) && device::blankValue(device) == 0xFF;
+  // Blocks of the erased value are passed over where the row allows it; on
+  // the chips that erase to 0x00 a block of 0xFF is data and is sent.
+  const bool skipErased = device::skipsErasedBlocks(device);
+  const uint8_t erased = device::blankValue(device);
 
   if (PausesBeforeFirstBlock(id)) host_.Pause(std::chrono::milliseconds(1000));
 
@@ -170,10 +169,7 @@ bool CFlashThread::WriteFlat() {
   };
 
   for (uint32_t a = 0; a <= end; a += block) {
-    if (flags.stopRequest != 0) {
-      SetStatus(6);
-      return fail();
-    }
+    if (EndIfStopped()) return fail();
     block = std::min(block, end - a + 1);
     if (HasEepromByteWrites(id) && a >= device.flashSize) {
       block = 1;
@@ -182,7 +178,7 @@ bool CFlashThread::WriteFlat() {
       continue;
     }
     const uint8_t* data = image.m_Image.data() + a;
-    if (skipErased && AllBytes(data, block, 0xFF)) {
+    if (skipErased && AllBytes(data, block, erased)) {
       host_.SetProgress(Progress(a, image.imageEnd));
       continue;
     }
@@ -194,7 +190,9 @@ bool CFlashThread::WriteFlat() {
       return fail();
     }
     const uint8_t status = ReplyStatus(frame());
-    if (status == kBlockWritten || status == kBlockWrittenFlat) continue;
+    if (ReplyHoldsStatus(frame()) && (status == kBlockWritten || status == kBlockWrittenFlat)) {
+      continue;
+    }
     const std::string text = RefusalText(status, "program fail,response [0x%X].");
     host_.SetStatusLine(text);
     host_.ShowMessage(text, MessageButtons::Ok);
@@ -204,6 +202,8 @@ bool CFlashThread::WriteFlat() {
   host_.SetStatusLine("Write code success !");
   FinishStep();
   if (HasMtpUpgrade(id)) {
+    // Without its upgrade command the chip does not keep what was written.
+    if (EndIfStopped()) return fail();
     port.SendText(command_.MtpUpgradeCmd());  // the box does not answer it
     host_.SetStatusLine("ZEPH120_MTP_Upgrade_Success !");
     host_.Pause(std::chrono::milliseconds(100));
@@ -224,6 +224,8 @@ bool CFlashThread::WriteBanked() {
   }
   if (image.imageEnd == 0) return RefuseWithoutImage(host_);
   const uint32_t end = std::min<uint32_t>(image.imageEnd, kImageBytes - 1);
+  const bool skipErased = device::skipsErasedBlocks(device);
+  const uint8_t erased = device::blankValue(device);
 
   auto fail = [&] {
     host_.SetProgress(0);
@@ -238,7 +240,7 @@ bool CFlashThread::WriteBanked() {
       return false;
     }
     const uint8_t status = ReplyStatus(frame());
-    if (status == kBlockWritten) return true;
+    if (ReplyHoldsStatus(frame()) && status == kBlockWritten) return true;
     host_.SetStatusLine(RefusalText(status, "program fail,response8[0x%X]."));
     return false;
   };
@@ -257,13 +259,10 @@ bool CFlashThread::WriteBanked() {
         return false;
       }
     }
-    if (flags.stopRequest != 0) {
-      SetStatus(6);
-      return fail();
-    }
+    if (EndIfStopped()) return fail();
     block = std::min(block, end - a + 1);
     const uint8_t* data = image.m_Image.data() + a;
-    if (AllBytes(data, block, 0xFF)) {
+    if (skipErased && AllBytes(data, block, erased)) {
       host_.SetProgress(Progress(a, image.imageEnd));
       continue;
     }
@@ -274,6 +273,7 @@ bool CFlashThread::WriteBanked() {
   }
 
   if (device.deviceId == kRowWithOptionPacket) {
+    if (EndIfStopped()) return fail();
     ReplyState state = SendPacket(kOptionPacketAddress, kOptionPacket, false, 1000,
                                   sizeof kOptionPacket, kPacketTimeoutMs);
     if (!written(state, "cannot receive data!")) return fail();
@@ -327,14 +327,13 @@ bool CFlashThread::WriteWords() {
     return false;
   };
 
+  const bool skipErased = device::skipsErasedBlocks(device);
+  const uint8_t erased = device::blankValue(device);
   for (uint32_t w = kFirstWordAddress; w <= last; w += block) {
-    if (flags.stopRequest != 0) {
-      SetStatus(6);
-      return fail();
-    }
+    if (EndIfStopped()) return fail();
     block = std::min(block, last - w + 1);
     const uint8_t* bytes = image.m_WordImageBytes.data() + 2 * w;
-    if (AllBytes(bytes, 2 * block, 0xFF)) {
+    if (skipErased && AllBytes(bytes, 2 * block, erased)) {
       host_.SetProgress(Progress(w, device.deviceEnd()));
       continue;
     }
@@ -349,7 +348,7 @@ bool CFlashThread::WriteWords() {
       return fail();
     }
     const uint8_t status = ReplyStatus(frame());
-    if (status == kBlockWritten) continue;
+    if (ReplyHoldsStatus(frame()) && status == kBlockWritten) continue;
     host_.SetStatusLine(RefusalText(status, "program fail,response6[0x%X].", false));
     return fail();
   }
@@ -358,11 +357,10 @@ bool CFlashThread::WriteWords() {
 
   const uint16_t localSum =
       WordChecksum(image.m_WordImage.data() + kFirstWordAddress, last - kFirstWordAddress + 1);
-  if (flags.stopRequest != 0) {
-    SetStatus(6);
-    return fail();
-  }
-  if (!Request(command_.ChecksumCmd(device.deviceEnd()), kChecksumTimeoutMs, true)) {
+  if (EndIfStopped()) return fail();
+  // A reply without the four digits of a sum is no answer to the request.
+  if (!Request(command_.ChecksumCmd(device.deviceEnd()), kChecksumTimeoutMs, true) ||
+      !ReplyHoldsChecksum(frame())) {
     host_.ShowMessage("cannot receive data!#3", MessageButtons::Ok);
     return fail();
   }
@@ -382,6 +380,7 @@ bool CFlashThread::WriteWords() {
 bool CFlashThread::ProgramEepromByte(uint32_t address, uint8_t value) {
   EngineFlags& flags = host_.Flags();
   PortAccess& port = host_.Port();
+  if (EndIfStopped()) return false;
   const uint8_t data[] = {value};
   const bool received = Request(command_.ProgramEepromCmd(address, data), kEepromTimeoutMs);
   host_.SetStatusLine(Printf("WRITE FLASH : Address[0x%4.4X]", address));
@@ -392,7 +391,7 @@ bool CFlashThread::ProgramEepromByte(uint32_t address, uint8_t value) {
     return false;
   }
   const uint8_t status = ReplyStatus(frame());
-  if (status == kEepromByteWritten) return true;
+  if (ReplyHoldsStatus(frame()) && status == kEepromByteWritten) return true;
   // A byte the box refused is not in the chip: the write cannot go on as if
   // it were.
   host_.ShowMessage(RefusalText(status, "program fail,response5[0x%X]."), MessageButtons::Ok);

@@ -1,5 +1,7 @@
 #include "link/reply_slot.h"
 
+#include <algorithm>
+
 #include "link/byte_ring_queue.h"
 
 namespace inscribo {
@@ -13,6 +15,7 @@ void ReplySlot::Reset() {
   endIndex_ = 0;
   writeIndex_ = 0;
   frameLength_ = 0;
+  dollarIndex_ = kFrameSize;
   assembly_.fill(0);
   frame_.fill(0);
 }
@@ -27,19 +30,32 @@ bool ReplySlot::FeedLocked(char byte) {
     hashSeen_ = false;
     endIndex_ = 0;
     writeIndex_ = 0;
+    dollarIndex_ = kFrameSize;
   }
   if (byte == '#') {
     endIndex_ = writeIndex_ + 2;
     hashSeen_ = true;
+  } else if (byte == '$' && dollarIndex_ == kFrameSize) {
+    dollarIndex_ = writeIndex_;
   }
   assembly_[writeIndex_] = byte;
   if (hashSeen_ && writeIndex_ == endIndex_) {
-    frame_ = assembly_;
-    frameLength_ = endIndex_ + 1;
+    // The reply starts at its '$' (one before the closing '#'); what came
+    // before it is noise.
+    const uint32_t start = dollarIndex_ + 2 < endIndex_ ? dollarIndex_ : 0;
+    if (start == 0) {
+      frame_ = assembly_;
+    } else {
+      const auto from = assembly_.begin() + start;
+      const auto end = std::copy(from, assembly_.end(), frame_.begin());
+      std::fill(end, frame_.end(), 0);
+    }
+    frameLength_ = endIndex_ + 1 - start;
     state_ = ReplyState::Received;
     hashSeen_ = false;
     endIndex_ = 0;
     writeIndex_ = 0;
+    dollarIndex_ = kFrameSize;
     return true;
   }
   ++writeIndex_;

@@ -9,8 +9,11 @@
 // thread that runs at a time (`Reset`, `AwaitReply`, `Frame`).
 //
 // A frame ends two characters after its last '#', normally the "#OK" that
-// closes every reply. `Received` becomes visible only together with the whole
-// completed frame. A partial frame that grows past the 1000-byte assembly
+// closes every reply, and starts at its first '$': bytes before it (line
+// noise that arrived after the request went out) are dropped when the frame
+// completes, so they cannot shift the positions the decoders read. A frame
+// without any '$' (a text reply) is kept whole. `Received` becomes visible
+// only together with the whole completed frame. A partial frame that grows past the 1000-byte assembly
 // buffer without ending is discarded and assembly starts over, so a noisy or
 // runaway line can never write past the buffer.
 #pragma once
@@ -62,9 +65,9 @@ class ReplySlot {
 
   ReplyState State() const;
 
-  // A copy of the last completed frame: all 1000 bytes, as the decoders read
-  // them by position. Bytes after the frame's own end may be left over from an
-  // earlier, longer frame; all zero after Reset.
+  // A copy of the last completed frame from its first character: all 1000
+  // bytes, as the decoders read them by position. Bytes after the frame's own
+  // end may be left over from an earlier, longer frame; all zero after Reset.
   FrameBytes Frame() const;
   // The completed frame's own characters only (from the first character up to
   // and including the two after its last '#'); empty when none completed
@@ -83,6 +86,7 @@ class ReplySlot {
   uint32_t endIndex_ = 0;
   uint32_t writeIndex_ = 0;
   uint32_t frameLength_ = 0;
+  uint32_t dollarIndex_ = kFrameSize;  // first '$' of the frame being assembled
   FrameBytes assembly_{};
   FrameBytes frame_{};
 };

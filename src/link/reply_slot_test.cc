@@ -37,6 +37,12 @@ TEST(ReplySlotTest, FrameEndsTwoCharactersAfterItsLastHash) {
       {"no hash at all", "$83OK", ReplyState::Waiting, "", 0},
       {"any byte value is assembled", std::string("\x00\xff#\x01\x02", 5),
        ReplyState::Received, std::string("\x00\xff#\x01\x02", 5), 0},
+      {"noise before the reply is dropped", std::string("\x00\r\n\xff~$84:0A#OK", 14),
+       ReplyState::Received, "$84:0A#OK", 0},
+      {"the first '$' starts the reply", "x$8$4#OK", ReplyState::Received, "$8$4#OK", 0},
+      {"a text reply without '$' is kept whole", "PAVLIX V1.00#OK", ReplyState::Received,
+       "PAVLIX V1.00#OK", 0},
+      {"a '$' after the closing '#' starts nothing", "ab#$K", ReplyState::Received, "ab#$K", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,6 +103,23 @@ TEST(ReplySlotTest, FrameCarriesAll1000BytesIncludingLeftoversOfALongerFrame) {
   EXPECT_EQ(slot.FrameText(), "$86#OK");
 }
 
+// Noise before a reply leaves the frame as the decoders expect it: from its
+// '$', with the bytes after it zero or left over as usual.
+TEST(ReplySlotTest, NoiseBeforeTheReplyIsNotPartOfTheFrame) {
+  ReplySlot slot;
+  ByteRingQueue q;
+  Queue(q, std::string("\r\n\xff~", 4) + "$84:0102#OK");
+  ASSERT_TRUE(slot.AssembleFrom(q));
+  const ReplySlot::FrameBytes frame = slot.Frame();
+  EXPECT_EQ(std::string(frame.data(), 11), "$84:0102#OK");
+  for (size_t i = 11; i < frame.size(); ++i) ASSERT_EQ(frame[i], 0) << i;
+  EXPECT_EQ(slot.FrameText(), "$84:0102#OK");
+  // The next frame, without noise, is assembled from the start again.
+  Queue(q, "$83#OK");
+  ASSERT_TRUE(slot.AssembleFrom(q));
+  EXPECT_EQ(slot.FrameText(), "$83#OK");
+}
+
 TEST(ReplySlotTest, ResetClearsStateIndicesAndBothBuffers) {
   ReplySlot slot;
   ByteRingQueue q;
@@ -130,8 +153,7 @@ TEST(ReplySlotTest, OverlongPartialFrameIsDiscardedWithoutOverrun) {
       {"frame end falls past the buffer", x999 + "#OK", ReplyState::Waiting, "", 2},
       {"1000 characters without hash are kept", x1000, ReplyState::Waiting, "", 1000},
       {"the 1001st starts over", x1000 + "$83#OK", ReplyState::Received, "$83#OK", 0},
-      {"noise then a reply", x1500 + "$83#OK", ReplyState::Received,
-       std::string(500, 'x') + "$83#OK", 0},
+      {"noise then a reply", x1500 + "$83#OK", ReplyState::Received, "$83#OK", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

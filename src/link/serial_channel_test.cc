@@ -165,7 +165,7 @@ TEST_F(SerialChannelTest, LongNoiseWithoutHashIsDiscardedWithoutOverrun) {
   ASSERT_TRUE(OpenPort());
   ASSERT_TRUE(box_.Write(std::string(2700, 'x') + "$83#OK"));
   ASSERT_EQ(slot_.AwaitReply(5s), ReplyState::Received);
-  EXPECT_EQ(slot_.FrameText(), std::string(700, 'x') + "$83#OK");
+  EXPECT_EQ(slot_.FrameText(), "$83#OK") << "the reply starts at its '$'";
 }
 
 TEST_F(SerialChannelTest, NoReplyTimesOutAtTheDeadline) {

@@ -16,6 +16,31 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The frame's text without the "#.." that closes it: the characters
+// before its last '#' (the whole text when there is none).
+std::string_view Body(std::string_view frame) {
+  std::string_view text = Text(frame);
+  const size_t hash = text.rfind('#');
+  return hash == std::string_view::npos ? text : text.substr(0, hash);
+}
+
+// True when `count` characters from `pos` of `text` are all hex digits.
+bool HexDigitsAt(std::string_view text, size_t pos, size_t count) {
+  if (pos > text.size() || count > text.size() - pos) return false;
+  for (size_t i = pos; i < pos + count; ++i) {
+    if (HexDigit(text[i]) < 0) return false;
+  }
+  return true;
+}
+
+// The checksum's text: leading and trailing '$' and blanks removed.
+std::string_view ChecksumText(std::string_view text) {
+  auto trimmed = [](char c) { return c == '$' || c == ' '; };
+  while (!text.empty() && trimmed(text.front())) text.remove_prefix(1);
+  while (!text.empty() && trimmed(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 // Up to `width` hex digits from `pos`; stops at the first non-digit.
 uint32_t HexNumber(std::string_view text, size_t pos, size_t width) {
   uint32_t value = 0;
@@ -47,11 +72,22 @@ std::string ReplyText(std::string_view frame) {
 }
 
 uint16_t ReplyChecksum(std::string_view frame) {
-  std::string_view text = Text(frame);
-  auto trimmed = [](char c) { return c == '$' || c == ' '; };
-  while (!text.empty() && trimmed(text.front())) text.remove_prefix(1);
-  while (!text.empty() && trimmed(text.back())) text.remove_suffix(1);
-  return static_cast<uint16_t>(HexNumber(text, 0, 4));
+  return static_cast<uint16_t>(HexNumber(ChecksumText(Text(frame)), 0, 4));
+}
+
+bool ReplyHoldsHexAt(std::string_view frame, size_t pos) {
+  return HexDigitsAt(Body(frame), pos, 2);
+}
+
+bool ReplyHoldsStatus(std::string_view frame) { return ReplyHoldsHexAt(frame, 1); }
+
+bool ReplyHoldsData(std::string_view frame, size_t count) {
+  const std::string_view body = Body(frame);
+  return HexDigitsAt(body, 1, 2) && (count == 0 || HexDigitsAt(body, 4, 2 * count));
+}
+
+bool ReplyHoldsChecksum(std::string_view frame) {
+  return HexDigitsAt(ChecksumText(Body(frame)), 0, 4);
 }
 
 }  // namespace inscribo

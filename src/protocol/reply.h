@@ -28,6 +28,22 @@ std::string ReplyText(std::string_view frame);
 // first four characters read as hexadecimal.
 uint16_t ReplyChecksum(std::string_view frame);
 
+// What each decoder needs the reply to hold. The decoders above read
+// whatever stands at their positions, so a reply that is too short (or
+// garbled there) would read as zero bytes; these say whether the reply
+// holds two hex digits at every position a decoder reads, before the '#'
+// that closes the frame. A reply that does not is a failed reply, never
+// data.
+//
+// Two hex digits at `pos` and `pos` + 1.
+bool ReplyHoldsHexAt(std::string_view frame, size_t pos);
+// The status byte (positions 1-2).
+bool ReplyHoldsStatus(std::string_view frame);
+// The status and data bytes 0 .. `count` - 1 (a read's reply).
+bool ReplyHoldsData(std::string_view frame, size_t count);
+// The four digits ReplyChecksum reads.
+bool ReplyHoldsChecksum(std::string_view frame);
+
 // Reply statuses the tool accepts or names.
 namespace reply_status {
 inline constexpr uint8_t kBlockWritten = 0x83;

@@ -69,5 +69,50 @@ TEST(Reply, Checksum) {
   EXPECT_EQ(ReplyChecksum(""), 0);
 }
 
+// A reply holds what its decoder reads only when every position the
+// decoder reads is a hex digit before the frame's closing '#': a shorter
+// or garbled reply is a failed one, however its positions would decode.
+TEST(Reply, HoldsWhatItsDecoderReads) {
+  struct Case {
+    std::string frame;
+    bool status;
+    size_t dataHeld;  // the largest count ReplyHoldsData accepts (up to 4)
+    bool checksum;
+  };
+  const Case cases[] = {
+      {"$84:0102FF23#OK", true, 4, false},
+      {"$84:0102FF2#OK", true, 3, false},  // one digit short of byte 3
+      {"$84:#OK", true, 0, false},        // a status and no data
+      {"$84#OK", true, 0, false},
+      {"$8#OK", false, 0, false},         // half a status
+      {"$#OK", false, 0, false},
+      {"$zz:0102#OK", false, 0, false},   // garbled status
+      {"$84:01zz03#OK", true, 1, false},  // garbled byte 1
+      {"$EDCB#OK", true, 0, true},
+      {"$$ 12ab#OK", false, 0, true},
+      {"$12#OK", true, 0, false},         // a checksum of two digits
+      {"$84:0102", true, 2, false},       // no closing '#': the whole text
+      {"", false, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    EXPECT_EQ(ReplyHoldsStatus(c.frame), c.status);
+    for (size_t n = 0; n <= 4; ++n) {
+      EXPECT_EQ(ReplyHoldsData(c.frame, n), c.status && n <= c.dataHeld) << n;
+    }
+    EXPECT_EQ(ReplyHoldsChecksum(c.frame), c.checksum);
+  }
+  // The set-status result byte at 5-6.
+  EXPECT_TRUE(ReplyHoldsHexAt("$00:201#OK", 5));
+  EXPECT_FALSE(ReplyHoldsHexAt("$00:21#OK", 5));
+  EXPECT_FALSE(ReplyHoldsHexAt("$00:2#OK", 5));
+  // Digits after the closing '#' belong to no position.
+  EXPECT_FALSE(ReplyHoldsData("$84:#AB", 1));
+  // Bytes after the text's NUL are no part of it.
+  const std::string nul = "$84:01\0" "02#OK"s;
+  EXPECT_TRUE(ReplyHoldsData(nul, 1));
+  EXPECT_FALSE(ReplyHoldsData(nul, 2));
+}
+
 }  // namespace
 }  // namespace inscribo

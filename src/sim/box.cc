@@ -34,9 +34,19 @@ constexpr size_t kSplitPiece = 3;
 constexpr size_t kPacedPiece = 16;
 // The trim value a chip leaves the factory with.
 constexpr uint8_t kFactoryTrim = 0x7A;
-// Stray bytes of the noise fault: line-end, NUL, 0xFF, '~'; never '#', so
-// they can never end or move the end of a reply frame.
+// Stray bytes of the noise faults: line-end, NUL, 0xFF, '~'; never '#', so
+// they can never end or move the end of a reply frame, and never '$', so
+// they can never pass for the start of one.
 constexpr std::string_view kNoise("\x00\r\n\xFF~", 5);
+constexpr std::string_view kReplyEnd("#OK");
+
+// The reply cut to its first `keep` characters before its closing "#OK".
+std::string Shortened(const std::string& reply, size_t keep) {
+  const bool closed = reply.size() >= kReplyEnd.size() &&
+                      std::string_view(reply).substr(reply.size() - kReplyEnd.size()) == kReplyEnd;
+  const size_t body = closed ? reply.size() - kReplyEnd.size() : reply.size();
+  return reply.substr(0, std::min(keep, body)) + std::string(kReplyEnd);
+}
 
 const DeviceRecord& RowOrFirst(int index) {
   return device::row(index >= 0 && index < kDeviceCount ? index : 0);
@@ -197,8 +207,15 @@ void Box::HandleOne(const Request& r) {
     const bool rateMatches = rate && *rate == model_.lineRate;
     if (rateMatches && faults.noReply.count(n) == 0) {
       reply = HandleRequest(*state_, r, faults.status);
+      const auto cut = faults.shortReply.find(KeywordOf(r));
+      if (reply && cut != faults.shortReply.end()) reply = Shortened(*reply, cut->second);
     }
     reader_.setLoaderMode(state_->loader);
+  }
+  const auto delay = faults.delay.find(n);
+  if (reply && delay != faults.delay.end() &&
+      !SleepUntil(Clock::now() + milliseconds(delay->second))) {
+    reply.reset();  // stopped while waiting
   }
   if (reply) SendReply(*reply, r, faults, model_.lineRate);
   if (!options_.stateFile.empty()) {
@@ -224,16 +241,19 @@ void Box::SendReply(const std::string& reply, const Request& r, const Faults& fa
     std::lock_guard<std::mutex> lock(mu_);
     transcript_.AddReply(reply);
   }
+  if (faults.leadNoise && !WriteAll(kNoise)) return;
   const size_t piece = faults.split ? kSplitPiece : faults.wireTime ? kPacedPiece : reply.size();
   for (size_t at = 0; at < reply.size(); at += piece) {
-    const std::string_view bytes = std::string_view(reply).substr(at, piece);
+    std::string bytes = reply.substr(at, piece);
     if (faults.split && at > 0 && !SleepUntil(Clock::now() + kSplitPause)) return;
     // A piece is handed over once its last byte would have crossed the wire.
     const auto done = start + perByte * static_cast<int64_t>(at + bytes.size());
     if (faults.wireTime && !SleepUntil(done)) return;
+    // The noise goes in the same write as the reply's last piece, so that
+    // it is on the line before the tool has the reply.
+    if (faults.noise && at + piece >= reply.size()) bytes += kNoise;
     if (!WriteAll(bytes)) return;
   }
-  if (faults.noise) WriteAll(kNoise);
 }
 
 bool Box::WriteAll(std::string_view bytes) {

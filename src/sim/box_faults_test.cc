@@ -92,16 +92,60 @@ TEST(BoxFaultsTest, SplitRepliesArriveInPiecesAndStillMakeOneFrame) {
   EXPECT_EQ(r.port.Exchange("$SD,00a0#OK"), "$A0:#OK");
 }
 
-TEST(BoxFaultsTest, NoiseFollowsEveryReplyAndNeverContainsAHash) {
+const std::string kNoiseBytes("\x00\r\n\xFF~", 5);  // never '$' or '#'
+
+// The noise comes in the same write as the reply's end, so it is on the
+// line before the tool can have its reply, let alone send a new request.
+TEST(BoxFaultsTest, NoiseArrivesWithEveryReply) {
   Faults f;
   f.noise = true;
   Running r(Qz(f));
-  EXPECT_EQ(r.port.Exchange("$SD,00a0#OK"), "$A0:#OK");
-  const std::optional<std::string> noise = r.port.ReadExactly(5, milliseconds(3000));
-  ASSERT_TRUE(noise);
-  EXPECT_EQ(*noise, std::string("\x00\r\n\xFF~", 5));
-  // A receiver that starts each request from an empty line is not disturbed.
+  for (const char* request : {"$SD,00a0#OK", "$set_status,0002#OK"}) {
+    SCOPED_TRACE(request);
+    ASSERT_NE(r.port.Exchange(request), "<no reply>");
+    EXPECT_EQ(r.port.ReadFor(milliseconds(0)), kNoiseBytes);
+  }
+}
+
+// Lead noise comes after the request arrived and before its reply: it
+// leads the frame a receiver cuts.
+TEST(BoxFaultsTest, LeadNoiseComesBeforeEveryReply) {
+  Faults f;
+  f.leadNoise = true;
+  Running r(Qz(f));
+  EXPECT_EQ(r.port.Exchange("$SD,00a0#OK"), kNoiseBytes + "$A0:#OK");
+  EXPECT_EQ(r.port.Exchange("$set_status,0002#OK"), kNoiseBytes + "$00:201#OK");
+}
+
+// A short reply keeps the first N characters before "#OK"; the request is
+// carried out all the same, and other keywords' replies stay whole.
+TEST(BoxFaultsTest, ShortRepliesAreCutForTheirKeywordOnly) {
+  Faults f;
+  f.shortReply = {{"isp_read_flash", 3}, {"pf", 0}};
+  Running r(Qz(f));
   EXPECT_EQ(r.port.Exchange("$set_status,0002#OK"), "$00:201#OK");
+  EXPECT_EQ(r.port.Exchange("$isp_read_flash,0000,0002#OK"), "$84#OK");
+  EXPECT_EQ(r.port.Exchange(std::string("+$pf\x00\x00\x00\x01\x5A#OK", 12)), "#OK");
+  EXPECT_EQ(r.box.flash()[0], 0x5A) << "the packet was written";
+  EXPECT_EQ(r.port.Exchange("$isp_read_eeprom,0000,0001#OK"), "$87:5A#OK");
+  f.shortReply = {{"isp_read_flash", 100}};  // longer than the reply: whole
+  r.box.setFaults(f);
+  EXPECT_EQ(r.port.Exchange("$isp_read_flash,0000,0001#OK"), "$84:5A#OK");
+}
+
+// A delayed request is received (and counted) at once and answered after
+// its pause.
+TEST(BoxFaultsTest, ADelayedRequestIsAnsweredAfterItsPause) {
+  Faults f;
+  f.delay = {{2, 300}};
+  Running r(Qz(f));
+  EXPECT_EQ(r.port.Exchange("$SD,00a0#OK"), "$A0:#OK");
+  const auto start = Clock::now();
+  ASSERT_TRUE(r.port.Send("$set_status,0002#OK"));
+  EXPECT_EQ(r.port.ReadFrame(milliseconds(3000)).value_or("<no reply>"), "$00:201#OK");
+  EXPECT_GE(Clock::now() - start, milliseconds(300));
+  EXPECT_EQ(r.box.requestCount(), 2u);
+  EXPECT_EQ(r.port.Exchange("$SD,00a0#OK"), "$A0:#OK") << "the next request is not delayed";
 }
 
 TEST(BoxFaultsTest, HangUpAfterTheNthRequestClosesTheLine) {

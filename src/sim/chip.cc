@@ -34,10 +34,9 @@ TrimLayout TrimLayoutOf(const DeviceRecord& row) {
 
 Chip::Chip(const DeviceRecord& row) : row_(&row) {
   if (wordFamily()) {
-    mem_.assign(2 * kWordSpace, 0xFF);
+    mem_.assign(2 * kWordSpace, erasedValue());
   } else {
-    mem_.resize(row.deviceEnd());
-    for (uint32_t a = 0; a < mem_.size(); ++a) mem_[a] = erasedByte(a);
+    mem_.assign(row.deviceEnd(), erasedValue());
     info_.assign(kInfoSpace, 0xFF);
   }
 }
@@ -46,10 +45,6 @@ bool Chip::wordFamily() const { return device::isWordFamily(*row_); }
 
 uint32_t Chip::unitCount() const {
   return wordFamily() ? kWordSpace : static_cast<uint32_t>(mem_.size());
-}
-
-uint8_t Chip::erasedByte(uint32_t address) const {
-  return address < row_->flashSize ? device::blankValue(*row_) : 0xFF;
 }
 
 bool Chip::Overwrite(uint32_t byteOffset, std::span<const uint8_t> data) {
@@ -63,9 +58,9 @@ bool Chip::Program(uint32_t unit, std::span<const uint8_t> data) {
   if (data.size() % width != 0) return false;
   const uint64_t first = static_cast<uint64_t>(unit) * width;
   if (first > mem_.size() || data.size() > mem_.size() - first) return false;
+  const bool erasedHigh = erasedValue() == 0xFF;
   for (size_t i = 0; i < data.size(); ++i) {
     const size_t at = first + i;
-    const bool erasedHigh = wordFamily() || erasedByte(static_cast<uint32_t>(at)) == 0xFF;
     mem_[at] = erasedHigh ? (mem_[at] & data[i]) : (mem_[at] | data[i]);
   }
   return true;
@@ -78,11 +73,7 @@ bool Chip::Read(uint32_t unit, uint32_t count, std::vector<uint8_t>* out) const 
   for (uint64_t u = unit; u < static_cast<uint64_t>(unit) + count; ++u) {
     for (uint32_t k = 0; k < width; ++k) {
       const uint64_t at = u * width + k;
-      if (at < mem_.size()) {
-        out->push_back(mem_[at]);
-      } else {
-        out->push_back(wordFamily() ? 0xFF : erasedByte(static_cast<uint32_t>(at)));
-      }
+      out->push_back(at < mem_.size() ? mem_[at] : erasedValue());
     }
   }
   return true;
@@ -102,7 +93,7 @@ void Chip::Erase(uint32_t first, uint32_t last) {
   for (uint64_t u = first; u <= last && u < unitCount(); ++u) {
     for (uint32_t k = 0; k < width; ++k) {
       const uint64_t at = u * width + k;
-      mem_[at] = wordFamily() ? 0xFF : erasedByte(static_cast<uint32_t>(at));
+      mem_[at] = erasedValue();
     }
   }
   locked_ = false;

@@ -3,9 +3,10 @@
 // Byte-organised chips have the device range of their catalogue row (flash,
 // then data EEPROM). Word-organised chips have the whole 64 Ki-word space,
 // since their information block lives in flash above the device range; a
-// word is kept as two bytes, high byte first. Memory behaves like flash:
-// programming only moves bits away from the erased value (AND where the
-// erased byte is 0xFF, OR where it is 0x00) and only an erase restores them.
+// word is kept as two bytes, high byte first. Every byte erases to the
+// row's erased value (device::blankValue). Memory behaves like flash:
+// programming only moves bits away from the erased value (AND where it is
+// 0xFF, OR where it is 0x00) and only an erase restores them.
 // Data-EEPROM bytes written with the EEPROM command are rewritten whole.
 //
 // The information block of byte-organised chips is its own 64 KiB address
@@ -46,8 +47,9 @@ class Chip {
   bool wordFamily() const;
   // Program units: bytes of the device range, or words of the word space.
   uint32_t unitCount() const;
-  // Erased value of the byte at `address` of a byte-organised chip.
-  uint8_t erasedByte(uint32_t address) const;
+  // What an erase leaves in every byte: the row's erased value, the same
+  // one the tool's writer, Verify and blank check use.
+  uint8_t erasedValue() const { return device::blankValue(*row_); }
 
   // The memory in byte form (word w at 2w and 2w+1 for the word family).
   const std::vector<uint8_t>& bytes() const { return mem_; }

@@ -43,7 +43,8 @@ std::string UsageText() {
       "  --box-version TEXT   reply to the version query (default \"PAVLIX-SIM V1.00\")\n"
       "  --device NAME        catalogue name (or row number) of the simulated chip\n"
       "  --load FILE          preload the chip: Intel HEX, or .DM word S-records for\n"
-      "                       the word-organised family\n"
+      "                       the word-organised family; the rest of the chip holds\n"
+      "                       the row's erased value (0x00 or 0xFF)\n"
       "  --locked             the chip starts read/write protected\n"
       "  --info-blank         the information block starts erased (no trim pair)\n"
       "  --trace FILE         write every request and reply to FILE\n"
@@ -57,8 +58,15 @@ std::string UsageText() {
       "  --no-reply N         lose the Nth request (repeatable)\n"
       "  --status CMD=HEX     refuse every CMD request with status HEX (repeatable;\n"
       "                       CMD is the keyword: SD, isp_read_flash, pf, R, U, ...)\n"
+      "  --short CMD=N        cut every reply to a CMD request to its first N\n"
+      "                       characters before \"#OK\" (repeatable)\n"
+      "  --delay N=MS         answer the Nth request only after MS milliseconds\n"
+      "                       (repeatable)\n"
       "  --split              send each reply in pieces with short pauses\n"
-      "  --noise              send stray bytes (never '#') after every reply\n"
+      "  --noise              send stray bytes (never '$' or '#') right after every\n"
+      "                       reply, with it, before the next request can come\n"
+      "  --lead-noise         send stray bytes (never '$' or '#') before every reply,\n"
+      "                       after its request arrived\n"
       "  --hangup-after N     hang up the line after answering the Nth request\n"
       "  --wire-time          take as long as the bytes need at the line rate\n"
       "  --cal-fail N         the first N ring calibrations leave a bad trim pair\n";
@@ -148,6 +156,25 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         return fail("--status needs CMD=HEX with a status from 00 to FF, not \"" + v + "\"");
       }
       opt.faults.status[v.substr(0, eq)] = static_cast<uint8_t>(status);
+    } else if (name == "--short") {
+      if (!value(&v)) return fail("--short needs CMD=N");
+      size_t eq = v.find('=');
+      uint64_t n = 0;
+      if (eq == std::string::npos || eq == 0 || !ParseUnsigned(v.substr(eq + 1), 10, &n) ||
+          n > 1000) {
+        return fail("--short needs CMD=N with N from 0 to 1000, not \"" + v + "\"");
+      }
+      opt.faults.shortReply[v.substr(0, eq)] = static_cast<size_t>(n);
+    } else if (name == "--delay") {
+      if (!value(&v)) return fail("--delay needs N=MS");
+      size_t eq = v.find('=');
+      uint64_t n = 0, ms = 0;
+      if (eq == std::string::npos || !ParseUnsigned(v.substr(0, eq), 10, &n) || n == 0 ||
+          n > 1000000000 || !ParseUnsigned(v.substr(eq + 1), 10, &ms) || ms > 600000) {
+        return fail("--delay needs N=MS with a request number from 1 and at most 600000 ms, "
+                    "not \"" + v + "\"");
+      }
+      opt.faults.delay[n] = static_cast<uint32_t>(ms);
     } else if (name == "--locked") {
       if (!flag(&opt.locked)) return fail("--locked takes no value");
     } else if (name == "--info-blank") {
@@ -156,6 +183,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (!flag(&opt.faults.split)) return fail("--split takes no value");
     } else if (name == "--noise") {
       if (!flag(&opt.faults.noise)) return fail("--noise takes no value");
+    } else if (name == "--lead-noise") {
+      if (!flag(&opt.faults.leadNoise)) return fail("--lead-noise takes no value");
     } else if (name == "--wire-time") {
       if (!flag(&opt.faults.wireTime)) return fail("--wire-time takes no value");
     } else {

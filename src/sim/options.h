@@ -28,16 +28,24 @@ struct Faults {
   std::set<uint64_t> noReply;  // these requests are lost: not carried out, no reply
   // Keyword -> status: every request with that keyword is refused with it.
   std::map<std::string, uint8_t> status;
+  // Keyword -> N: every reply to a request with that keyword is cut to its
+  // first N characters before its closing "#OK" (a reply too short for
+  // what it must carry). The request is carried out.
+  std::map<std::string, size_t> shortReply;
+  // Request number -> milliseconds: that request is answered only after
+  // the pause (a slow box; also holds an operation at a chosen request).
+  std::map<uint64_t, uint32_t> delay;
   bool split = false;          // replies go out in small pieces with pauses
-  // Stray bytes (never '#') right after every reply, before the tool can
-  // have sent its next request. That is the only noise a sound receiver can
-  // shrug off: it starts each request from an empty line, so bytes that
-  // arrived before it are dropped. Noise after a request went out would lead
-  // the reply frame and shift every position the tool reads, and a '#' would
-  // end or move the end of a frame; the box sends neither. A receiver that
-  // keeps unassembled bytes queued across requests lets this noise lead the
-  // next frame, and that is the fault this option shows.
+  // Stray bytes (never '$' or '#') sent with every reply, right after its
+  // "#OK" in the same write, so they arrive before the tool can have sent
+  // its next request. A receiver that starts each request from an empty
+  // line drops them; one that keeps unassembled bytes queued across
+  // requests lets them lead the next frame.
   bool noise = false;
+  // Stray bytes (never '$' or '#') sent just before every reply, that is
+  // after the request went out: they lead the reply frame, and a receiver
+  // that does not start the reply at its '$' reads every position shifted.
+  bool leadNoise = false;
   uint64_t hangupAfter = 0;    // after answering this request, hang up; 0: never
   bool wireTime = false;       // bytes take their time at the line rate
   int calibrationFailures = 0; // the first N calibrations leave a bad trim pair

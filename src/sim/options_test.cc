@@ -10,7 +10,9 @@ TEST(OptionsTest, AcceptsEveryOptionInBothForms) {
                                 "--load", "a.hex", "--no-reply", "3", "--no-reply=7",
                                 "--status", "SD=95", "--status=pf=fd", "--locked", "--split",
                                 "--noise", "--hangup-after", "9", "--wire-time", "--trace",
-                                "t.txt", "--info-blank", "--cal-fail", "2", "--state=s.bin"});
+                                "t.txt", "--info-blank", "--cal-fail", "2", "--state=s.bin",
+                                "--lead-noise", "--short", "isp_read_flash=3", "--short=pf=0",
+                                "--delay", "2=1500", "--delay=5=0"});
   ASSERT_TRUE(r.options) << r.error;
   const Options& o = *r.options;
   EXPECT_EQ(o.model, "PQ3");
@@ -24,6 +26,9 @@ TEST(OptionsTest, AcceptsEveryOptionInBothForms) {
   EXPECT_EQ(o.traceFile, "t.txt");
   EXPECT_EQ(o.faults.calibrationFailures, 2);
   EXPECT_EQ(o.stateFile, "s.bin");
+  EXPECT_TRUE(o.faults.leadNoise);
+  EXPECT_EQ(o.faults.shortReply, (std::map<std::string, size_t>{{"isp_read_flash", 3}, {"pf", 0}}));
+  EXPECT_EQ(o.faults.delay, (std::map<uint64_t, uint32_t>{{2, 1500}, {5, 0}}));
 }
 
 TEST(OptionsTest, DefaultsAreTheFirstModelAndRow) {
@@ -56,6 +61,14 @@ TEST(OptionsTest, RejectsBadArgumentsWithAMessage) {
       {{"--version=1.0"}, "unknown option \"--version=1.0\""},
       {{"--state"}, "--state needs a file name"},
       {{"--locked=1"}, "--locked takes no value"},
+      {{"--short", "pf"}, "--short needs CMD=N with N from 0 to 1000, not \"pf\""},
+      {{"--short", "=3"}, "--short needs CMD=N with N from 0 to 1000, not \"=3\""},
+      {{"--short", "pf=x"}, "--short needs CMD=N with N from 0 to 1000, not \"pf=x\""},
+      {{"--delay", "0=10"},
+       "--delay needs N=MS with a request number from 1 and at most 600000 ms, not \"0=10\""},
+      {{"--delay", "3"},
+       "--delay needs N=MS with a request number from 1 and at most 600000 ms, not \"3\""},
+      {{"--lead-noise=1"}, "--lead-noise takes no value"},
       {{"--frobnicate"}, "unknown option \"--frobnicate\""},
   };
   for (const auto& c : cases) {

@@ -32,6 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::BackgroundProgram;
 using testing::ChildProgram;
+using testing::Interrupt;
 using testing::ProgramRun;
 using testing::RunProgram;
 
@@ -79,8 +80,9 @@ class CliOperator : public ::testing::Test {
     args.insert(args.begin(), INSCRIBO_CLI_PATH);
     return args;
   }
-  ProgramRun Cli(std::vector<std::string> args, std::chrono::milliseconds deadline = 30s) {
-    ProgramRun run = RunProgram(CliLine(std::move(args)), deadline);
+  ProgramRun Cli(std::vector<std::string> args, std::chrono::milliseconds deadline = 30s,
+                 const std::optional<Interrupt>& interrupt = std::nullopt) {
+    ProgramRun run = RunProgram(CliLine(std::move(args)), deadline, interrupt);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, 0) << "ended by a signal: nothing may abort";
     return run;
@@ -493,10 +495,9 @@ TEST_F(CliOperator, AnInterruptDuringAnOperationStopsItAndTheRunFails) {
   EXPECT_TRUE(std::filesystem::is_empty(File("tmp"))) << "the settings copy is removed";
 }
 
-// Waits for the engine's Stop that holds (the request stays set until the
-// operation ends, and a stopped operation ends as failed): today a stopped
-// read logs "pass" and the window shows PASS.
-TEST_F(CliOperator, DISABLED_AStoppedReadLogsFailAndTheWindowShowsIt) {
+// The Stop holds: the request stays set until the operation ends, and a
+// stopped read ends as failed.
+TEST_F(CliOperator, AStoppedReadLogsFailAndTheWindowShowsIt) {
   const ProgramRun run =
       Interrupted({"read", "-p", "sim", "-d", "QZ3xxK", "--sim-arg=--wire-time", "out.hex"},
                   "ISP Mode 3.3V Enter Success.", SIGINT);
@@ -507,10 +508,8 @@ TEST_F(CliOperator, DISABLED_AStoppedReadLogsFailAndTheWindowShowsIt) {
   EXPECT_FALSE(std::filesystem::exists(File("out.hex")));
 }
 
-// Waits for the engine's Stop that holds (a stopped operation ends as
-// failed): today a write stopped during its set-up ends with the window's
-// result display still showing "Write".
-TEST_F(CliOperator, DISABLED_AnInterruptDuringTheWritesSetUpHolds) {
+// A Stop during a write's set-up holds: the write ends as failed.
+TEST_F(CliOperator, AnInterruptDuringTheWritesSetUpHolds) {
   const ProgramRun run =
       Interrupted({"write", "-p", "sim", "-d", "QZ3xxK", "--sim-arg=--wire-time", example_},
                   "==> SetDevice Success!", SIGINT);
@@ -519,6 +518,111 @@ TEST_F(CliOperator, DISABLED_AnInterruptDuringTheWritesSetUpHolds) {
       << run.out;
   EXPECT_TRUE(std::regex_match(LastLogLine(), std::regex(R"(\[QZ3xxK\]\[WRITE:(false|fail)\]\[.*)")))
       << LastLogLine();
+}
+
+// The verdicts scripts rely on: a chip that was not shown to hold what was
+// asked never exits 0. Each case is a fault of the simulated box that once
+// ended in a PASS (or, for the noise, a good chip that failed).
+TEST_F(CliOperator, VerdictsOfFaultyRepliesAndChips) {
+  // ZEPH1.0 erases to 0x00. The chip holds 01..20 at 0x00-0x1F and its
+  // erased 0x00 after; the image wants 0xFF at 0x20-0x3F.
+  const std::string programmed = File("chip.hex");
+  std::ofstream(programmed, std::ios::binary)
+      << ":100000000102030405060708090A0B0C0D0E0F1068\r\n"
+         ":100010001112131415161718191A1B1C1D1E1F2058\r\n:00000001FF\r\n";
+  const std::string image = File("image.hex");
+  std::ofstream(image, std::ios::binary)
+      << ":100000000102030405060708090A0B0C0D0E0F1068\r\n"
+         ":100010001112131415161718191A1B1C1D1E1F2058\r\n"
+         ":10002000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFE0\r\n"
+         ":10003000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFD0\r\n:00000001FF\r\n";
+  // One word at 0x1000, inside the first block of Brisa6's verify.
+  const std::string words = File("brisa.DM");
+  std::ofstream(words, std::ios::binary) << "S0030000FC\r\nS10510001234A4\r\nS9030000FC\r\n";
+  const std::string loaded = "--sim-arg=--load=" + programmed;
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // a text stderr holds
+    std::string log;
+  };
+  const Case cases[] = {
+      {"a locked word chip is compared, not passed over",
+       {"verify", "--device", "Brisa6", "--sim-arg=--locked", words}, 1,
+       "Verify FAIL, check connection\n", "[Brisa6][VERIFY:fail][" + words + "]"},
+      {"0xFF is data on a chip that erases to 0x00",
+       {"verify", "--device", "ZEPH1.0", loaded, image}, 1,
+       "verify fail at address = 0x20 \nMangaer data = 0xFF\nTarget data = 0x0\n",
+       "[ZEPH1.0][VERIFY:fail][" + image + "]"},
+      {"a reply without its data is no blank block",
+       {"blank", "--device", "ZEPH1.0", loaded, "--sim-arg", "--status", "--sim-arg",
+        "isp_read_flash=84"},
+       1, "read fail at address[0x0] response[0x84].\n", "[ZEPH1.0][BLANK:fail][]"},
+      {"a reply cut short is no data to save",
+       {"read", "--device", "ZEPH1.0", loaded, "--sim-arg=--short=isp_read_flash=3",
+        File("out.hex")},
+       1, "read fail at address[0x0],response[0x84]\n", "[ZEPH1.0][READ :fail][]"},
+      {"noise before every reply leaves a good chip good",
+       {"blank", "--device", "ZEPH1.0", "--sim-arg=--lead-noise"}, 0, "Blank test success !\n",
+       "[ZEPH1.0][BLANK:pass][]"},
+      {"noise after every reply leaves a good chip good",
+       {"read", "--device", "ZEPH1.0", loaded, "--sim-arg=--noise", File("noisy.hex")}, 0,
+       "image saved to " + File("noisy.hex"), "[ZEPH1.0][READ :pass][]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin() + 1, {"--port", "sim", "--progress=none", "--verbose"});
+    const ProgramRun run = Cli(args);
+    EXPECT_EQ(run.exitStatus, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    EXPECT_EQ(LastLogLine(), c.log);
+  }
+  EXPECT_FALSE(std::filesystem::exists(File("out.hex"))) << "a failed read saves nothing";
+}
+
+// Ctrl-C or SIGTERM presses Stop, and the Stop holds: during the
+// information checks of a write (which then programs nothing), during
+// checks that would read for hours, and during a read, which keeps nothing.
+TEST_F(CliOperator, AnInterruptStopsTheOperationAndFailsIt) {
+  struct Case {
+    const char* name;
+    const char* settings;
+    std::vector<std::string> args;
+    std::string when;  // the status text after which the interrupt comes
+    int signal;
+    std::string log;
+  };
+  const std::string out = File("stopped.hex");
+  const Case cases[] = {
+      {"write, during its information checks", "InfoVerify=1\r\nStrInfoVerify=100\r\n",
+       {"write", example_}, "$isp_read_if,0000#OK\n", SIGTERM,
+       "[QZ3xxK][WRITE:false][" + example_ + "]"},
+      {"erase, during endless information checks",
+       "InfoVerify=1\r\nStrInfoVerify=2147483647\r\n", {"erase", "--yes"},
+       "$isp_read_if,3fff#OK\n", SIGINT, "[QZ3xxK][ERASE:fail][]"},
+      {"read, midway", "", {"read", "--sim-arg=--wire-time", "--start=0", "--end=0x4000", out},
+       "$isp_read_flash,0100,0010#OK\n", SIGTERM, "[QZ3xxK][READ :fail][]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(settings_, std::ios::binary) << "[CInscriboDlg]\r\n" << c.settings;
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin() + 1,
+                {"--port", "sim", "--device", "QZ3xxK", "--progress=none", "--verbose"});
+    const ProgramRun run = Cli(args, 30s, Interrupt{c.when, c.signal});
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_NE(run.err.find("interrupted: pressing Stop"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("+$pf"), std::string::npos) << "nothing written";
+    EXPECT_NE(LastLine(run.out).substr(0, 5), "PASS ") << run.out;
+    const std::vector<std::string> log = LogLines();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2].rfind("[QZ3xxK][STOP][", 0), 0u) << log[log.size() - 2];
+    EXPECT_EQ(log.back(), c.log);
+  }
+  EXPECT_FALSE(std::filesystem::exists(out)) << "a stopped read saves nothing";
 }
 
 // The port list names simulated boxes; what killed runs left behind is

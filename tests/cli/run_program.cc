@@ -157,9 +157,14 @@ ProgramRun ChildProgram::Finish(std::chrono::milliseconds deadline) {
   return run_;
 }
 
-ProgramRun RunProgram(const std::vector<std::string>& argv, std::chrono::milliseconds deadline) {
+ProgramRun RunProgram(const std::vector<std::string>& argv, std::chrono::milliseconds deadline,
+                      const std::optional<Interrupt>& interrupt) {
+  const auto end = Clock::now() + deadline;
   ChildProgram child(argv);
-  return child.Finish(deadline);
+  if (interrupt && child.WaitForError(interrupt->whenErrorHolds, deadline)) {
+    child.Signal(interrupt->signal);
+  }
+  return child.Finish(std::max(Left(end), std::chrono::milliseconds(0)));
 }
 
 BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv,

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,17 @@ class ChildProgram {
   ProgramRun run_;
 };
 
+// An operator's interrupt at a chosen moment: `signal` is sent to the
+// child once, as soon as its standard error holds `whenErrorHolds`.
+struct Interrupt {
+  std::string whenErrorHolds;
+  int signal;
+};
+
+// `argv[0]` is the program's path.
 ProgramRun RunProgram(const std::vector<std::string>& argv,
-                      std::chrono::milliseconds deadline = std::chrono::seconds(30));
+                      std::chrono::milliseconds deadline = std::chrono::seconds(30),
+                      const std::optional<Interrupt>& interrupt = std::nullopt);
 
 // A program left running beside the test (a pavlix-sim box): started with
 // no standard input, its first line of standard output read within the

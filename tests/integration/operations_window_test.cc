@@ -42,17 +42,6 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t at, size_t 
   return std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + n);
 }
 
-// ".DM" text of `words` (word address -> value), one record per word, as
-// the tool's own Save writes it.
-std::string WordSRecordText(const std::map<uint32_t, uint16_t>& words) {
-  std::string text = "S0030000FC\r\n";
-  for (const auto& [address, value] : words) {
-    const unsigned sum = 0x05 + (address >> 8) + (address & 0xFF) + (value >> 8) + (value & 0xFF);
-    text += Printf("S105%04x%02X%02X%02X\r\n", address, value >> 8, value & 0xFF, ~sum & 0xFF);
-  }
-  return text + "S9030000FC\r\n";
-}
-
 // The 16-bit sum of (0xFFFF - word) over the chip's words first..last.
 uint16_t ChipWordSum(const std::vector<uint8_t>& chip, uint32_t first, uint32_t last) {
   uint32_t sum = 0;
@@ -73,17 +62,6 @@ class OperationsWindowTest : public WindowBoxTest {
     EXPECT_EQ(LastLogLine(), LogLine(event));
     EXPECT_EQ(BoxTexts(), boxes);
     ExpectWindowAtRest();
-  }
-
-  // Presses Read, sets the range in its dialog and presses OK; the read
-  // has started when this returns.
-  void StartRead(const std::string& start, const std::string& end) {
-    ASSERT_TRUE(hd::Press(*window, kRead));
-    const std::optional<hd::DialogRef> range = hd::WaitForDialog(CAddrReadDlg::kTemplateId, 10s);
-    ASSERT_TRUE(range.has_value());
-    ASSERT_TRUE(hd::Type(*range, CAddrReadDlg::kStartEdit, start));
-    ASSERT_TRUE(hd::Type(*range, CAddrReadDlg::kEndEdit, end));
-    ASSERT_TRUE(hd::Press(*range, ui::kIdOk));
   }
 };
 
@@ -328,8 +306,9 @@ TEST_F(OperationsWindowTest, WordChipWritesAndVerifiesADmFileChosenWithOpen) {
 // ---- Read ---------------------------------------------------------------------
 
 // Stop pressed while a read runs (each request takes its time on the
-// line): the blocks read so far are kept and shown, the image ends where
-// reading stopped, and the read counts as passed.
+// line): the blocks read so far are kept and shown to look at, the image
+// ends where reading stopped, but the read did not complete: it fails, the
+// target is powered off once, and the partial image gets no checksum.
 struct StoppedReadCase {
   const char* name;
   const char* device;
@@ -343,7 +322,7 @@ void PrintTo(const StoppedReadCase& c, std::ostream* os) { *os << c.name; }
 class StoppedReadWindowTest : public OperationsWindowTest,
                               public ::testing::WithParamInterface<StoppedReadCase> {};
 
-TEST_P(StoppedReadWindowTest, KeepsWhatWasRead) {
+TEST_P(StoppedReadWindowTest, KeepsWhatWasReadAndFails) {
   const StoppedReadCase& c = GetParam();
   sim::Faults slow;
   slow.wireTime = true;
@@ -352,6 +331,7 @@ TEST_P(StoppedReadWindowTest, KeepsWhatWasRead) {
   ASSERT_TRUE(box->setFlash(c.unitSize * c.first, pattern));
 
   const size_t lines = LogLines().size();
+  const std::string checksumBefore = Text(kChecksum);
   ASSERT_TRUE(hd::Press(*window, kRead));
   const std::optional<hd::DialogRef> range = hd::WaitForDialog(CAddrReadDlg::kTemplateId, 10s);
   ASSERT_TRUE(range.has_value());
@@ -368,8 +348,7 @@ TEST_P(StoppedReadWindowTest, KeepsWhatWasRead) {
   for (size_t i = 0; i < reads; ++i) {
     expected.push_back(ReadLine("isp_read_flash", c.first + static_cast<uint32_t>(16 * i)));
   }
-  expected.push_back(kPowerOff);  // the read's own stop
-  expected.push_back(kPowerOff);  // the end of a passed read
+  expected.push_back(kPowerOff);  // once, for the stop
   EXPECT_EQ(requests, expected);
 
   const size_t kept = reads * 16 * c.unitSize;
@@ -379,11 +358,12 @@ TEST_P(StoppedReadWindowTest, KeepsWhatWasRead) {
       << "the view shows what was read";
   EXPECT_EQ(window->ViewFirstAddress(), c.first);
   EXPECT_EQ(window->Image().imageEnd, c.first + 16 * reads) << "the next unread address";
-  EXPECT_EQ(Text(kResult), "PASS");
+  EXPECT_EQ(Text(kResult), "FAIL");
+  EXPECT_EQ(Text(kChecksum), checksumBefore) << "no checksum for a partial image";
   const std::vector<std::string> log = LogLines();
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[log.size() - 2], LogLine("STOP"));
-  EXPECT_EQ(log.back(), LogLine("READ :pass"));
+  EXPECT_EQ(log.back(), LogLine("READ :fail"));
   EXPECT_TRUE(responder->Boxes().empty()) << responder->Boxes()[0].text;
   ExpectWindowAtRest();
   Finish();

@@ -26,6 +26,7 @@
 #include "app/main_template.h"
 #include "app/main_window_fixture.h"
 #include "device/device_catalogue.h"
+#include "settings/addr_read_dlg.h"
 #include "sim/box.h"
 
 namespace inscribo::testing {
@@ -80,6 +81,21 @@ inline std::string IntelHexText(const std::vector<uint8_t>& image, bool keepEras
     text += buf;
   }
   return text + ":00000001FF\r\n";
+}
+
+// ".DM" text of `words` (word address -> value), one record per word, as
+// the tool's own Save writes it.
+inline std::string WordSRecordText(const std::map<uint32_t, uint16_t>& words) {
+  std::string text = "S0030000FC\r\n";
+  char buf[32];
+  for (const auto& [address, value] : words) {
+    const unsigned sum = 0x05 + (address >> 8) + (address & 0xFF) + (value >> 8) + (value & 0xFF);
+    std::snprintf(buf, sizeof buf, "S105%04x%02X%02X%02X\r\n", static_cast<unsigned>(address),
+                  static_cast<unsigned>(value >> 8), static_cast<unsigned>(value & 0xFF),
+                  ~sum & 0xFF);
+    text += buf;
+  }
+  return text + "S9030000FC\r\n";
 }
 
 // The image checksum text: the 16-bit sum of (0xFFFF - byte) over `bytes`.
@@ -238,6 +254,17 @@ class WindowBoxTest : public MainWindowTest {
     }, timeout);
     hd::Sync();
     return ended;
+  }
+
+  // Presses Read, sets the range in its dialog and presses OK; the read
+  // has started when this returns.
+  void StartRead(const std::string& start, const std::string& end) {
+    ASSERT_TRUE(hd::Press(*window, main_id::kRead));
+    const std::optional<hd::DialogRef> range = hd::WaitForDialog(CAddrReadDlg::kTemplateId, 10s);
+    ASSERT_TRUE(range.has_value());
+    ASSERT_TRUE(hd::Type(*range, CAddrReadDlg::kStartEdit, start));
+    ASSERT_TRUE(hd::Type(*range, CAddrReadDlg::kEndEdit, end));
+    ASSERT_TRUE(hd::Press(*range, ui::kIdOk));
   }
 
   // Presses `button` and waits until the operation it started has ended.
