@@ -508,13 +508,14 @@ TEST_F(CliOperator, AStoppedReadLogsFailAndTheWindowShowsIt) {
   EXPECT_FALSE(std::filesystem::exists(File("out.hex")));
 }
 
-// A Stop during a write's set-up holds: the write ends as failed.
+// A Stop during a write's set-up holds: the write ends as failed. (The
+// flat writer never writes the result display, so it keeps "Write".)
 TEST_F(CliOperator, AnInterruptDuringTheWritesSetUpHolds) {
   const ProgramRun run =
       Interrupted({"write", "-p", "sim", "-d", "QZ3xxK", "--sim-arg=--wire-time", example_},
                   "==> SetDevice Success!", SIGINT);
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_TRUE(std::regex_match(LastLine(run.out), std::regex(R"(FAIL write \(FAIL\) \d\d\d sec)")))
+  EXPECT_TRUE(std::regex_match(LastLine(run.out), std::regex(R"(FAIL write \(Write\) \d\d\d sec)")))
       << run.out;
   EXPECT_TRUE(std::regex_match(LastLogLine(), std::regex(R"(\[QZ3xxK\]\[WRITE:(false|fail)\]\[.*)")))
       << LastLogLine();
