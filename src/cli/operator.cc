@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "app/file_type_check.h"
+#include "app/log_location.h"
 #include "app/main_template.h"
 #include "app/settings_file.h"
 #include "cli/cli.h"
@@ -243,6 +244,9 @@ int Operator::StartWindow() {
   ui::CurrentBackend()->SetResponder(responder_);
   CInscriboDlg::Environment env;
   env.settingsPath = settings_->path();
+  // PN_LOG below the current directory, or below $INSCRIBO_LOG_DIR.
+  env.logDirectory = LogBaseDirectory(LogUser::kCommandLine);
+  CreateLogBaseDirectory(env.logDirectory);
   env.listPorts = [this] { return ports_.List(); };
   window_ = std::make_unique<OperatedWindow>(std::move(env), output_);
   run_ = std::make_unique<hd::ModalRun>(*window_);
