@@ -6,7 +6,6 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -33,6 +32,7 @@
 
 #include "ui/dialog_units.h"
 #include "ui/property_sheet.h"
+#include "ui/qt/qt_combo.h"
 #include "ui/qt/qt_internal.h"
 
 namespace inscribo::ui::qt {
@@ -65,25 +65,6 @@ bool AsksStyle(const ControlTemplate& c) {
       return false;
   }
 }
-
-// A combo box that tells its dialog before its list opens (the handler may
-// refill it) and after it closes.
-class NotifyingCombo final : public QComboBox {
- public:
-  NotifyingCombo(QWidget* parent, std::function<void(int)> notify)
-      : QComboBox(parent), notify_(std::move(notify)) {}
-  void showPopup() override {
-    notify_(kComboDropDown);
-    QComboBox::showPopup();
-  }
-  void hidePopup() override {
-    QComboBox::hidePopup();
-    notify_(kComboCloseUp);
-  }
-
- private:
-  std::function<void(int)> notify_;
-};
 
 // Discards every key of a mouse-only combo box.
 class KeyEater final : public QObject {
@@ -516,7 +497,7 @@ class QtWindow final : public WindowPeer {
         break;
       case ControlKind::kComboBox: {
         qc.list.emplace(c.Has(kSorted));
-        auto* combo = new NotifyingCombo(root_, [this, id](int code) { Command(id, code); });
+        auto* combo = new DialogCombo(root_, [this, id](int code) { Command(id, code); });
         bool editable = !c.Has(kDropDownList);
         combo->setEditable(editable);
         combo->setInsertPolicy(QComboBox::NoInsert);
@@ -567,6 +548,7 @@ class QtWindow final : public WindowPeer {
         break;  // made by the dialog from its binding
     }
     if (w) {
+      w->setProperty(kControlIdProperty, c.id);
       w->setGeometry(r.x, r.y, r.width, r.height);
       w->setEnabled(!c.Has(kDisabled));
       w->setVisible(!c.Has(kHidden));
@@ -613,6 +595,10 @@ void DialogWidget::keyPressEvent(QKeyEvent* event) {
       }
     }
     window_.Owner().OnCommand(kIdOk, kButtonClicked);
+    return;
+  }
+  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+    window_.Owner().OnHelp();
     return;
   }
   QDialog::keyPressEvent(event);
@@ -716,20 +702,6 @@ std::unique_ptr<SheetPeer> QtWindow::CreateSheet(PropertySheet& sheet, Point top
 }
 
 }  // namespace
-
-QFont DialogFont(const std::string& family, int pointSize) {
-  // The templates name fonts of another platform (a Korean one among them);
-  // fall back to fonts that have Hangul, then to the general font.
-  QStringList families;
-  if (!family.empty()) families << Q(family);
-  families << QStringLiteral("Gulim") << QStringLiteral("NanumGothic")
-           << QStringLiteral("Noto Sans CJK KR") << QStringLiteral("Noto Sans KR")
-           << QStringLiteral("DejaVu Sans");
-  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  font.setFamilies(families);
-  font.setPointSize(pointSize > 0 ? pointSize : 9);
-  return font;
-}
 
 std::unique_ptr<WindowPeer> MakeWindow(Dialog& dialog, WindowPeer* owner) {
   return std::make_unique<QtWindow>(dialog, WidgetOf(owner), nullptr);
