@@ -79,6 +79,9 @@ TEST(MainWindowQtTest, StartsThenLoadsTheExampleAndIsPhotographed) {
   EXPECT_EQ(window->Image().imageEnd, 0x17Fu);
   EXPECT_EQ(window->FilePath(), example);
   EXPECT_TRUE(responder->Boxes().empty());
+  // The chosen port's path is longer than its box: shown by its end.
+  ASSERT_EQ(window->SetCurSel(kPortList, 0), 0);
+  EXPECT_EQ(window->Text(kPortList), "/dev/ttyUSB0");
   window->SetStatusLine("Loaded " + example);
   ASSERT_TRUE(ui::qt::SaveScreenshot(*window, shots + "/main-window-loaded.png"));
 
