@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QKeyEvent>
+#include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdlib>
@@ -108,8 +109,15 @@ TEST(MainWindowQtTest, StartsThenLoadsTheExampleAndIsPhotographed) {
       QTimer::singleShot(0, [&about] { about.EndDialog(ui::kIdCancel); });
     }
   });
-  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-  QApplication::sendEvent(main, &f1);
+  // Pressed while a mouse-only list has the focus, which eats every key.
+  QApplication::setActiveWindow(main);
+  QWidget* devices = nullptr;
+  for (QComboBox* combo : main->findChildren<QComboBox*>()) {
+    if (combo->currentText() == "QZ3xxK") devices = combo;
+  }
+  ASSERT_NE(devices, nullptr);
+  devices->setFocus();
+  QTest::keyClick(devices, Qt::Key_F1);
   responder->OnDialogOpened(nullptr);
   EXPECT_EQ(aboutTemplate, 100);
   EXPECT_EQ(aboutButton, "OK");

@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
@@ -130,6 +131,10 @@ class QtWindow final : public WindowPeer {
       dialogWidget_->setWindowFlags(flags);
       dialogWidget_->setWindowTitle(Q(t.caption));
       dialogWidget_->setModal(true);
+      // F1 asks the dialog for help whichever control has the focus (the
+      // hex view and the mouse-only lists take every key themselves).
+      auto* help = new QShortcut(QKeySequence(Qt::Key_F1), dialogWidget_);
+      QObject::connect(help, &QShortcut::activated, [this] { dialog_.OnHelp(); });
     }
     font_ = DialogFont(t.fontName, t.fontPointSize);
     root_->setFont(font_);
@@ -595,10 +600,6 @@ void DialogWidget::keyPressEvent(QKeyEvent* event) {
       }
     }
     window_.Owner().OnCommand(kIdOk, kButtonClicked);
-    return;
-  }
-  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-    window_.Owner().OnHelp();
     return;
   }
   QDialog::keyPressEvent(event);
