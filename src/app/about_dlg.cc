@@ -14,7 +14,7 @@ ui::DialogTemplate CAboutDlg::Template100() {
       {ui::kIdStatic, ui::ControlKind::kStatic, "Pavlix_Manager 버전 19.21", {40, 10, 119, 8}, 0},
       {ui::kIdStatic, ui::ControlKind::kStatic,
        "Programs 8-bit microcontrollers through the Pavlix box", {40, 25, 188, 8}, 0},
-      {ui::kIdOk, ui::ControlKind::kPushButton, "확인", {178, 7, 50, 14},
+      {ui::kIdOk, ui::ControlKind::kPushButton, "OK", {178, 7, 50, 14},
        ui::kDefaultButton | ui::kTabStop | ui::kGroupStart},
   };
   return t;

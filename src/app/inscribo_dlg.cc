@@ -385,6 +385,8 @@ void CInscriboDlg::OnSysCommand(int id) {
   }
 }
 
+void CInscriboDlg::OnHelp() { OnSysCommand(kAboutCommandId); }
+
 void CInscriboDlg::OnLButtonDown(ui::Point) { BeginWindowMove(); }
 
 void CInscriboDlg::OnCancel() {

@@ -96,6 +96,8 @@ class CInscriboDlg : public ui::Dialog, public EngineHost {
   void OnTimer(int id) override;
   int OnMessage(int message) override;
   void OnSysCommand(int id) override;
+  // F1 opens the About box, as its window-menu item does.
+  void OnHelp() override;
   void OnLButtonDown(ui::Point at) override;
   void OnDestroy() override;
   ui::StaticStyle StaticStyleFor(int id) const override;

@@ -126,19 +126,27 @@ std::optional<std::string> ProcessEnvironment(const char* name) {
   return std::string(value);
 }
 
+std::string HomeDirectory(const EnvironmentLookup& env) {
+  std::optional<std::string> home = env("HOME");
+  if (!home || home->empty()) home = HomeFromUserDatabase();
+  return *home;
+}
+
+std::string XdgDirectory(const char* variable, const char* belowHome,
+                         const EnvironmentLookup& env) {
+  if (std::optional<std::string> value = env(variable);
+      value && !value->empty() && value->front() == '/') {
+    return *value;
+  }
+  return HomeDirectory(env) + "/" + belowHome;
+}
+
 std::string SettingsFilePath(const EnvironmentLookup& env) {
-  constexpr const char* kTail = "/PNLOG/Pavlix_Manager.ini";
   if (std::optional<std::string> explicitPath = env("INSCRIBO_SETTINGS");
       explicitPath && !explicitPath->empty()) {
     return *explicitPath;
   }
-  if (std::optional<std::string> config = env("XDG_CONFIG_HOME");
-      config && !config->empty() && config->front() == '/') {
-    return *config + kTail;
-  }
-  std::optional<std::string> home = env("HOME");
-  if (!home || home->empty()) home = HomeFromUserDatabase();
-  return *home + "/.config" + kTail;
+  return XdgDirectory("XDG_CONFIG_HOME", ".config", env) + "/PNLOG/Pavlix_Manager.ini";
 }
 
 bool CreateSettingsDirectory(const std::string& settingsPath) {

@@ -87,6 +87,16 @@ SettingsText ReadSettingsText(const std::string& path);
 using EnvironmentLookup = std::function<std::optional<std::string>(const char*)>;
 std::optional<std::string> ProcessEnvironment(const char* name);
 
+// The home directory: $HOME when set and not empty, else the user
+// database's entry for this user.
+std::string HomeDirectory(const EnvironmentLookup& env = ProcessEnvironment);
+
+// A base directory of the XDG rules: $`variable` when it is an absolute
+// path, else the home directory's `belowHome`, e.g.
+// XdgDirectory("XDG_STATE_HOME", ".local/state").
+std::string XdgDirectory(const char* variable, const char* belowHome,
+                         const EnvironmentLookup& env = ProcessEnvironment);
+
 // Where the settings file lives: $INSCRIBO_SETTINGS when set and not empty;
 // else $XDG_CONFIG_HOME/PNLOG/Pavlix_Manager.ini when that is an absolute
 // path; else $HOME/.config/PNLOG/Pavlix_Manager.ini (the home directory

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "app/elapsed_time.h"
+#include "app/log_location.h"
 #include "app/main_template.h"
 #include "app/settings_file.h"
 #include "app/settings_keys.h"
@@ -294,6 +295,9 @@ int Operator::StartWindow() {
   ui::CurrentBackend()->SetResponder(responder_);
   CInscriboDlg::Environment env;
   env.settingsPath = settings_->path();
+  // PN_LOG below the current directory, or below $INSCRIBO_LOG_DIR.
+  env.logDirectory = LogBaseDirectory(LogUser::kCommandLine);
+  CreateLogBaseDirectory(env.logDirectory);
   env.listPorts = [this] { return ports_.List(); };
   env.observer = events_;
   window_ = std::make_unique<OperatedWindow>(std::move(env), output_);

@@ -124,5 +124,11 @@ TEST(ResourceStore, EnvironmentOverridesTheBuiltInDirectory) {
   EXPECT_NE(std::strlen(ResourceStore::BuiltInDirectory()), 0u);
 }
 
+TEST(ResourceStore, TheInstalledDirectoryIsBesideTheProgram) {
+  EXPECT_EQ(ResourceStore::InstalledBeside("/usr/bin/inscribo"), "/usr/share/inscribo/hex");
+  EXPECT_EQ(ResourceStore::InstalledBeside("/opt/x/bin/inscribo-cli"),
+            "/opt/x/share/inscribo/hex");
+}
+
 }  // namespace
 }  // namespace inscribo

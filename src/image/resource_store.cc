@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#ifndef INSCRIBO_RESOURCE_DIR
-#error "INSCRIBO_RESOURCE_DIR must name the installed resource directory"
+#if !defined(INSCRIBO_RESOURCE_DIR) || !defined(INSCRIBO_RESOURCE_DIR_FROM_BIN)
+#error "INSCRIBO_RESOURCE_DIR and INSCRIBO_RESOURCE_DIR_FROM_BIN must name the installed resource directory"
 #endif
 
 namespace inscribo {
@@ -26,7 +26,24 @@ ResourceStore ResourceStore::FromEnvironment(const std::string& fallbackDirector
   return ResourceStore(fallbackDirectory);
 }
 
-const char* ResourceStore::BuiltInDirectory() { return INSCRIBO_RESOURCE_DIR; }
+std::string ResourceStore::InstalledBeside(const std::string& programPath) {
+  return (std::filesystem::path(programPath).parent_path() / INSCRIBO_RESOURCE_DIR_FROM_BIN)
+      .lexically_normal()
+      .string();
+}
+
+const char* ResourceStore::BuiltInDirectory() {
+  static const std::string directory = [] {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+      std::string beside = InstalledBeside(self.string());
+      if (std::filesystem::is_directory(beside, ec)) return beside;
+    }
+    return std::string(INSCRIBO_RESOURCE_DIR);
+  }();
+  return directory.c_str();
+}
 
 std::optional<std::string> ResourceStore::Find(int id) const {
   if (id < 0) return std::nullopt;

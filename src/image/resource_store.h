@@ -3,8 +3,8 @@
 // None are shipped with the tool; without the file nothing is loaded.
 //
 // The directory is fixed when the store is made: `$INSCRIBO_RESOURCES` when it
-// is set and not empty, else the directory the program was built with
-// (FromEnvironment), or any directory a caller names (tests).
+// is set and not empty, else the installed one (FromEnvironment with
+// BuiltInDirectory()), or any directory a caller names (tests).
 //
 // Immutable after construction; safe from any thread.
 #pragma once
@@ -20,8 +20,13 @@ class ResourceStore {
 
   // $INSCRIBO_RESOURCES if set and not empty, else `fallbackDirectory`.
   static ResourceStore FromEnvironment(const std::string& fallbackDirectory);
-  // The installed resource directory the library was built with.
+  // The installed resource directory: the one beside the running program
+  // (InstalledBeside), when it is there, so that an installed tree works
+  // wherever it was put; else the one the program was configured for.
   static const char* BuiltInDirectory();
+  // Where the install puts the resource directory for a program installed
+  // as `programPath`: "/usr/bin/inscribo" gives "/usr/share/inscribo/hex".
+  static std::string InstalledBeside(const std::string& programPath);
 
   const std::string& directory() const { return directory_; }
   // The text of resource `id`, or nothing when the file is missing, empty,

@@ -218,6 +218,8 @@ class Dialog {
   virtual void OnTimer(int id) { (void)id; }
   virtual int OnMessage(int message) { (void)message; return 0; }
   virtual void OnSysCommand(int id) { (void)id; }
+  // F1, the operator's request for help. Default: nothing.
+  virtual void OnHelp() {}
   // A left press on the body of the window, not on a control that takes it.
   virtual void OnLButtonDown(Point at) { (void)at; }
   virtual void OnDestroy() {}

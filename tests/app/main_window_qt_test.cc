@@ -1,13 +1,21 @@
 // The main window on the Qt backend (offscreen platform): it starts with the
-// defaults, loads the example image for its device, and is saved as
-// screenshots (build/screenshots/main-window.png, main-window-loaded.png)
+// defaults and the program's icon, loads the example image for its device,
+// opens the About box with F1, and is saved as screenshots
+// (build/screenshots/main-window.png, main-window-loaded.png, about.png)
 // for a person to look at.
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 
+#include "app/about_dlg.h"
 #include "app/inscribo_dlg.h"
 #include "app/main_template.h"
 #include "testing/temp_dir.h"
@@ -28,6 +36,12 @@ TEST(MainWindowQtTest, StartsThenLoadsTheExampleAndIsPhotographed) {
   static char name[] = "app_main_window_qt_test";
   static char* argv[] = {name, nullptr};
   ui::Backend& backend = ui::qt::UseQtBackend(argc, argv);
+  // The program's icon in every size a desktop asks for, and the name of
+  // its desktop entry, which Wayland compositors take the icon from.
+  for (int size : {16, 32, 48, 128, 256}) {
+    EXPECT_TRUE(QApplication::windowIcon().availableSizes().contains(QSize(size, size))) << size;
+  }
+  EXPECT_EQ(QGuiApplication::desktopFileName(), "inscribo");
   auto responder = std::make_shared<ui::ScriptedResponder>();
   backend.SetResponder(responder);
 
@@ -66,8 +80,47 @@ TEST(MainWindowQtTest, StartsThenLoadsTheExampleAndIsPhotographed) {
   EXPECT_EQ(window->Image().imageEnd, 0x17Fu);
   EXPECT_EQ(window->FilePath(), example);
   EXPECT_TRUE(responder->Boxes().empty());
+  // The chosen port's path is longer than its box: shown by its end.
+  ASSERT_EQ(window->SetCurSel(kPortList, 0), 0);
+  EXPECT_EQ(window->Text(kPortList), "/dev/ttyUSB0");
   window->SetStatusLine("Loaded " + example);
   ASSERT_TRUE(ui::qt::SaveScreenshot(*window, shots + "/main-window-loaded.png"));
+
+  // F1 opens the About box; its button reads "OK" and closes it.
+  QWidget* main = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowTitle() == "Pavlix_Manager_V19.21") main = w;
+  }
+  ASSERT_NE(main, nullptr);
+  EXPECT_FALSE(main->windowIcon().isNull());
+  std::string aboutButton;
+  int aboutTemplate = 0;
+  responder->OnDialogOpened([&](ui::Dialog& about) {
+    aboutTemplate = about.Template().id;
+    EXPECT_TRUE(ui::qt::SaveScreenshot(about, shots + "/about.png"));
+    QWidget* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->windowTitle() == "Inscribo 정보") box = w;
+    }
+    if (auto* ok = box ? box->findChild<QPushButton*>() : nullptr) {
+      aboutButton = ok->text().toStdString();
+      QTimer::singleShot(0, ok, &QPushButton::click);
+    } else {
+      QTimer::singleShot(0, [&about] { about.EndDialog(ui::kIdCancel); });
+    }
+  });
+  // Pressed while a mouse-only list has the focus, which eats every key.
+  QApplication::setActiveWindow(main);
+  QWidget* devices = nullptr;
+  for (QComboBox* combo : main->findChildren<QComboBox*>()) {
+    if (combo->currentText() == "QZ3xxK") devices = combo;
+  }
+  ASSERT_NE(devices, nullptr);
+  devices->setFocus();
+  QTest::keyClick(devices, Qt::Key_F1);
+  responder->OnDialogOpened(nullptr);
+  EXPECT_EQ(aboutTemplate, 100);
+  EXPECT_EQ(aboutButton, "OK");
 
   window->DestroyWindow();
   window.reset();

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -89,27 +91,7 @@ class QtBackend final : public Backend {
                                             const FileDialogRequest& request) override {
     if (auto responder = GetResponder()) return responder->AnswerFileDialog(request);
     QFileDialog dialog(WidgetOf(owner));
-    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
-    dialog.setOption(QFileDialog::ReadOnly, false);
-    if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(Q(request.defaultExtension));
-    QStringList filters;
-    for (const FileFilter& f : request.filters) filters << ToQtFilter(f);
-    if (!filters.isEmpty()) {
-      dialog.setNameFilters(filters);
-      int index = std::clamp(request.filterIndex, 0, static_cast<int>(filters.size()) - 1);
-      dialog.selectNameFilter(filters[index]);
-    }
-    if (!request.initialPath.empty()) {
-      QFileInfo info(Q(request.initialPath));
-      if (info.isDir()) {
-        dialog.setDirectory(info.absoluteFilePath());
-      } else {
-        dialog.setDirectory(info.absolutePath());
-        dialog.selectFile(info.fileName());
-      }
-    }
+    ConfigureFileDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
       return std::nullopt;
     }
@@ -137,17 +119,69 @@ class QtBackend final : public Backend {
 
 }  // namespace
 
+QString ToQtPattern(const std::string& pattern) {
+  if (pattern == "*.*" || pattern == "*") return QStringLiteral("*");
+  QString out;
+  for (const QChar c : Q(pattern)) {
+    const QChar lower = c.toLower(), upper = c.toUpper();
+    if (lower == upper) {
+      out += c;
+    } else {
+      out += QLatin1Char('[') + lower + upper + QLatin1Char(']');
+    }
+  }
+  return out;
+}
+
 QString ToQtFilter(const FileFilter& f) {
   QStringList patterns;
-  for (const std::string& p : f.patterns) patterns << Q(p);
+  for (const std::string& p : f.patterns) patterns << ToQtPattern(p);
   return Q(f.description) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
          QStringLiteral(")");
+}
+
+void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
+  dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  // The list shows the descriptions as they are written ("hex Files(*.hex)");
+  // the patterns behind them are Qt's.
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+  if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(Q(request.defaultExtension));
+  QStringList filters;
+  for (const FileFilter& f : request.filters) filters << ToQtFilter(f);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    int index = std::clamp(request.filterIndex, 0, static_cast<int>(filters.size()) - 1);
+    dialog.selectNameFilter(filters[index]);
+  }
+  if (request.initialPath.empty()) return;
+  // The directory of the current file; when the file or its directory has
+  // gone since, the nearest directory above it that is still there.
+  const QFileInfo info(Q(request.initialPath));
+  QString directory = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+  while (!QFileInfo(directory).isDir()) {
+    const QString parent = QFileInfo(directory).absolutePath();
+    if (parent == directory) break;
+    directory = parent;
+  }
+  dialog.setDirectory(directory);
+  if (!info.isDir() && info.absolutePath() == directory) dialog.selectFile(info.fileName());
 }
 
 QString ToQtFilter(const std::vector<FileFilter>& filters) {
   QStringList parts;
   for (const FileFilter& f : filters) parts << ToQtFilter(f);
   return parts.join(QStringLiteral(";;"));
+}
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  QDirIterator sizes(QStringLiteral(":/inscribo/icons"), {QStringLiteral("*.png")}, QDir::Files,
+                     QDirIterator::Subdirectories);
+  while (sizes.hasNext()) icon.addFile(sizes.next());
+  return icon;
 }
 
 Backend& UseQtBackend(int& argc, char** argv) {
@@ -157,6 +191,10 @@ Backend& UseQtBackend(int& argc, char** argv) {
       new QApplication(argc, argv);
     }
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every window shows the program's icon; Wayland compositors find it
+    // through the desktop entry of that name.
+    QApplication::setWindowIcon(ProgramIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("inscribo"));
     auto backend = std::make_unique<QtBackend>();
     Backend* raw = backend.get();
     if (!InstallBackend(std::move(backend))) {

@@ -22,20 +22,40 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui/backend.h"
 #include "ui/dialog.h"
 
 namespace inscribo::ui::qt {
 
-// Makes the Qt application object unless one exists, and chooses the Qt
-// backend (idempotent). Aborts when another backend was chosen before.
+// Makes the Qt application object unless one exists, gives it the
+// program's icon (resource 128 of the templates' program, compiled in from
+// data/icons) and the name of its desktop entry, and chooses the Qt backend
+// (idempotent). Aborts when another backend was chosen before.
 Backend& UseQtBackend(int& argc, char** argv);
 
 // Writes what `dialog`'s window shows into a PNG file, making the file's
 // directory when needed. False when the dialog has no window or the file
 // cannot be written. Any thread (runs on the window thread).
 bool SaveScreenshot(Dialog& dialog, const std::string& path);
+
+// A text that a control of a dialog cannot show whole in the font it has.
+struct ClippedText {
+  int controlId = 0;  // the template's id; kIdStatic for unnamed statics
+  std::string text;
+  int neededWidth = 0, neededHeight = 0;  // pixels the text needs
+  int width = 0, height = 0;              // pixels the control has for it
+};
+
+// Every push button, check box, radio button, static text, group-box title
+// and closed drop-down list of `dialog`'s window, shown or hidden, whose
+// text it cannot show whole, measured with the control's font and the
+// style in use. A drop-down list that shows a long text shortened with an
+// ellipsis and tips the whole text loses nothing and is not listed; edit
+// fields (also those of editable combo boxes) scroll and are not measured.
+// Any thread (runs on the window thread).
+std::vector<ClippedText> ClippedTexts(Dialog& dialog);
 
 // Handles events until `predicate` holds or `timeout` passes; true when it
 // held. On the window thread it runs the event loop meanwhile; elsewhere it

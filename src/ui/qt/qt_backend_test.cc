@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -22,12 +24,15 @@
 #include <QTimer>
 #include <atomic>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "ui/custom_control.h"
 #include "ui/dialog_units.h"
 #include "ui/property_sheet.h"
 #include "ui/qt/qt_internal.h"
+#include "testing/temp_dir.h"
+#include "ui/file_filter.h"
 #include "ui/scripted_responder.h"
 
 // The system's font configuration library keeps a cache for the life of the
@@ -303,7 +308,7 @@ TEST_F(QtBackendTest, MessageBoxesAndFileDialogsGoToTheResponderWhenSet) {
   EXPECT_EQ(d.OpenFileDialog(o), "/tmp/x.hex");
   ASSERT_EQ(responder->Files().size(), 1u);
   EXPECT_EQ(qt::ToQtFilter(responder->Files()[0].filters),
-            "hex Files(*.ihex,*.hex) (*.ihex *.hex);;All Files(*.*) (*.*)");
+            "hex Files(*.ihex,*.hex) (*.[iI][hH][eE][xX] *.[hH][eE][xX]);;All Files(*.*) (*)");
   // From a worker, the box is answered on the GUI thread.
   std::atomic<bool> done{false};
   MessageResult fromWorker = MessageResult::kCancel;
@@ -315,6 +320,57 @@ TEST_F(QtBackendTest, MessageBoxesAndFileDialogsGoToTheResponderWhenSet) {
   worker.join();
   EXPECT_EQ(fromWorker, MessageResult::kOk);
   d.DestroyWindow();
+}
+
+// The names the file dialog lists in its directory under its current
+// filter, once it has read them.
+std::set<std::string> Listed(QFileDialog& dialog, size_t expected) {
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  if (!model) return {};
+  std::set<std::string> names;
+  qt::WaitFor(
+      [&] {
+        names.clear();
+        const QModelIndex root = model->index(dialog.directory().absolutePath());
+        for (int row = 0; row < model->rowCount(root); ++row) {
+          names.insert(model->index(row, 0, root).data().toString().toStdString());
+        }
+        return names.size() == expected;
+      },
+      5000ms);
+  return names;
+}
+
+TEST_F(QtBackendTest, FileDialogStartsAtTheCurrentFileAndAllFilesListsEveryName) {
+  testing::TempDir dir;
+  const std::string current = dir.Write("image.hex", ":00000001FF\n");
+  for (const char* other : {"OLD.HEX", "notes", "log.txt"}) dir.Write(other, "x");
+  FileDialogRequest request;
+  request.filter = "hex Files(*.hex)|*.hex|All Files(*.*)|*.*||";
+  request.filters = ParseFileFilter(request.filter);
+  request.initialPath = current;
+
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  qt::ConfigureFileDialog(dialog, request);
+  EXPECT_EQ(dialog.directory().absolutePath().toStdString(), dir.path());
+  EXPECT_EQ(dialog.selectedFiles(), QStringList{QString::fromStdString(current)});
+  auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+  ASSERT_NE(types, nullptr);
+  EXPECT_EQ(types->itemText(0), "hex Files(*.hex)");
+  EXPECT_EQ(types->itemText(1), "All Files(*.*)");
+  // "*.hex" whatever the case; "*.*" also names without a dot.
+  EXPECT_EQ(Listed(dialog, 2), (std::set<std::string>{"OLD.HEX", "image.hex"}));
+  dialog.selectNameFilter(dialog.nameFilters()[1]);
+  EXPECT_EQ(Listed(dialog, 4),
+            (std::set<std::string>{"OLD.HEX", "image.hex", "log.txt", "notes"}));
+
+  // A current file whose directory has gone since: the nearest one left.
+  request.initialPath = dir.File("gone/deeper/image.hex");
+  QFileDialog later;
+  later.setOption(QFileDialog::DontUseNativeDialog, true);
+  qt::ConfigureFileDialog(later, request);
+  EXPECT_EQ(later.directory().absolutePath().toStdString(), dir.path());
 }
 
 TEST_F(QtBackendTest, DoModalEndsWithEndDialogsCode) {

@@ -6,7 +6,6 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -21,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
@@ -33,6 +33,7 @@
 
 #include "ui/dialog_units.h"
 #include "ui/property_sheet.h"
+#include "ui/qt/qt_combo.h"
 #include "ui/qt/qt_internal.h"
 
 namespace inscribo::ui::qt {
@@ -65,25 +66,6 @@ bool AsksStyle(const ControlTemplate& c) {
       return false;
   }
 }
-
-// A combo box that tells its dialog before its list opens (the handler may
-// refill it) and after it closes.
-class NotifyingCombo final : public QComboBox {
- public:
-  NotifyingCombo(QWidget* parent, std::function<void(int)> notify)
-      : QComboBox(parent), notify_(std::move(notify)) {}
-  void showPopup() override {
-    notify_(kComboDropDown);
-    QComboBox::showPopup();
-  }
-  void hidePopup() override {
-    QComboBox::hidePopup();
-    notify_(kComboCloseUp);
-  }
-
- private:
-  std::function<void(int)> notify_;
-};
 
 // Discards every key of a mouse-only combo box.
 class KeyEater final : public QObject {
@@ -149,6 +131,10 @@ class QtWindow final : public WindowPeer {
       dialogWidget_->setWindowFlags(flags);
       dialogWidget_->setWindowTitle(Q(t.caption));
       dialogWidget_->setModal(true);
+      // F1 asks the dialog for help whichever control has the focus (the
+      // hex view and the mouse-only lists take every key themselves).
+      auto* help = new QShortcut(QKeySequence(Qt::Key_F1), dialogWidget_);
+      QObject::connect(help, &QShortcut::activated, [this] { dialog_.OnHelp(); });
     }
     font_ = DialogFont(t.fontName, t.fontPointSize);
     root_->setFont(font_);
@@ -527,7 +513,7 @@ class QtWindow final : public WindowPeer {
         break;
       case ControlKind::kComboBox: {
         qc.list.emplace(c.Has(kSorted));
-        auto* combo = new NotifyingCombo(root_, [this, id](int code) { Command(id, code); });
+        auto* combo = new DialogCombo(root_, [this, id](int code) { Command(id, code); });
         bool editable = !c.Has(kDropDownList);
         combo->setEditable(editable);
         combo->setInsertPolicy(QComboBox::NoInsert);
@@ -578,6 +564,7 @@ class QtWindow final : public WindowPeer {
         break;  // made by the dialog from its binding
     }
     if (w) {
+      w->setProperty(kControlIdProperty, c.id);
       w->setGeometry(r.x, r.y, r.width, r.height);
       w->setEnabled(!c.Has(kDisabled));
       w->setVisible(!c.Has(kHidden));
@@ -730,20 +717,6 @@ std::unique_ptr<SheetPeer> QtWindow::CreateSheet(PropertySheet& sheet, Point top
 }
 
 }  // namespace
-
-QFont DialogFont(const std::string& family, int pointSize) {
-  // The templates name fonts of another platform (a Korean one among them);
-  // fall back to fonts that have Hangul, then to the general font.
-  QStringList families;
-  if (!family.empty()) families << Q(family);
-  families << QStringLiteral("Gulim") << QStringLiteral("NanumGothic")
-           << QStringLiteral("Noto Sans CJK KR") << QStringLiteral("Noto Sans KR")
-           << QStringLiteral("DejaVu Sans");
-  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  font.setFamilies(families);
-  font.setPointSize(pointSize > 0 ? pointSize : 9);
-  return font;
-}
 
 std::unique_ptr<WindowPeer> MakeWindow(Dialog& dialog, WindowPeer* owner) {
   return std::make_unique<QtWindow>(dialog, WidgetOf(owner), nullptr);
