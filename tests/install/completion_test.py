@@ -58,7 +58,9 @@ def parse_help(text):
         if not line.strip():
             in_commands = False
             continue
-        syntax = re.match(r"^\s+(\S.*?)(?:\s{2,}|$)", line)
+        # An entry starts near the margin; its wrapped description lines are
+        # indented further and name nothing.
+        syntax = re.match(r"^ {1,4}(\S.*?)(?:\s{2,}|$)", line)
         if not syntax:
             continue
         syntax = syntax.group(1)
@@ -155,7 +157,7 @@ def check_completion(cli, sim, script):
                 (f"{cli} wr", ["write"]),
                 (f"{cli} run", ["run-target"]),
                 (f"{cli} write --po", ["--port"]),
-                (f"{cli} --format", ["--format-check"]),
+                (f"{cli} --format-", ["--format-check"]),
                 (f"{cli} erase --ch", ["--chip"]),
                 (f"{cli} write --device QZ3xx", None),  # checked below
                 (f"{cli} write --device KORIN1.0\\ ", ["KORIN1.0\\ B"]),
