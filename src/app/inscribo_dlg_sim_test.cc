@@ -127,7 +127,7 @@ TEST_F(MainWindowSimTest, FiveVoltIsNeverAskedForAChipWithoutIt) {
 }
 
 // The observer hears each handler's end, and an operation's start and end
-// from its own thread, in that order; a handler that starts nothing says so.
+// from its own thread; a handler that starts nothing says so.
 TEST_F(MainWindowSimTest, ObserverHearsHandlersAndOperationThreads) {
   class Recorder : public WindowObserver {
    public:
@@ -171,7 +171,11 @@ TEST_F(MainWindowSimTest, ObserverHearsHandlersAndOperationThreads) {
   RunOperation(kBlankCheck);
   ASSERT_TRUE(hd::WaitFor([&] { return recorder.Events().size() == 3; }, 10s));
   const std::string blank = std::to_string(static_cast<int>(Operation::Blank));
-  EXPECT_EQ(recorder.Events(),
+  // The thread may start before or after its handler has returned; it ends
+  // after both.
+  std::vector<std::string> events = recorder.Events();
+  std::sort(events.begin(), events.begin() + 2);
+  EXPECT_EQ(events,
             (std::vector<std::string>{"handled " + std::to_string(kBlankCheck) + " launched",
                                       "started " + blank, "ended " + blank}));
   // Answered No: the handler returns having started nothing.
