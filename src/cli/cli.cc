@@ -148,7 +148,7 @@ constexpr Command kCommands[] = {
      "Each line is one row of the view: the address (8 hex digits), the row's 16\n"
      "bytes as hex digits, and the same bytes as characters (0x20 to 0x7E as\n"
      "themselves, every other byte as '.'):\n"
-     "  00000000  02 00 0C 32 30 FF ...  ...20.\n"
+     "  00000000  02 49 4E 53 43 52 49 42 4F 20 54 45 53 54 20 50  .INSCRIBO TEST P\n"
      "The rows cover the device range from address 0; for the word family they\n"
      "show the words from 0x1000 on, two bytes a word, high byte first, and the\n"
      "addresses count words (8 a row). The device is --device, else the one the\n"
