@@ -28,6 +28,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
+#include <utility>
 
 #include "ui/qt/qt_internal.h"
 
@@ -74,21 +76,18 @@ int VirtualKeyOf(int key) {
   }
 }
 
-// `font` with every character's advance a whole number of pixels (a fixed-
-// pitch font's advance is often fractional: 7.2 pixels drawn as 7 per cell
-// would drift away from the cells by a pixel every five characters).
-QFont WithWholeAdvance(QFont font) {
+// `font` with every character's advance a whole number of pixels, and its
+// metrics (a fixed-pitch font's advance is often fractional: 7.2 pixels
+// drawn as 7 per cell would drift away from the cells by a pixel every five
+// characters). The spacing counts in strings only, so the advance is
+// measured on one.
+std::pair<QFont, TextMetrics> WithWholeAdvance(QFont font) {
   font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-  const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
+  const QString probe(64, QLatin1Char('0'));
+  const qreal advance = QFontMetricsF(font).horizontalAdvance(probe) / probe.size();
   const qreal whole = std::max<qreal>(1, std::ceil(advance - 0.01));
   if (whole != advance) font.setLetterSpacing(QFont::AbsoluteSpacing, whole - advance);
-  return font;
-}
-
-TextMetrics MetricsOf(const QFont& font) {
-  const QFontMetricsF fm(font);
-  return {static_cast<int>(std::lround(fm.horizontalAdvance(QLatin1Char('0')))),
-          static_cast<int>(std::ceil(fm.height()))};
+  return {font, {static_cast<int>(whole), static_cast<int>(std::ceil(QFontMetricsF(font).height()))}};
 }
 
 QPalette::ColorRole RoleOf(SystemColour which) {
@@ -208,10 +207,7 @@ class QtCustom final : public CustomPeer {
   };
   static int Slot(Orientation o) { return o == Orientation::kVertical ? 1 : 0; }
   QScrollBar* Bar(Orientation o) const;
-  void UseFont(const QFont& font) {
-    font_ = WithWholeAdvance(font);
-    metrics_ = MetricsOf(font_);
-  }
+  void UseFont(const QFont& font) { std::tie(font_, metrics_) = WithWholeAdvance(font); }
   // Repaints where the caret is (it is drawn over the control's painting).
   void UpdateCaret();
   // Shows the caret at once and blinks it from now on.
