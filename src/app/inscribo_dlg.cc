@@ -10,6 +10,7 @@
 #include "app/main_template.h"
 #include "device/device_catalogue.h"
 #include "engine/log_kind.h"
+#include "image/image_layout.h"
 #include "link/port_list.h"
 #include "ui/backend.h"
 
@@ -23,6 +24,7 @@ constexpr ui::Colour kRed = ui::Rgb(255, 0, 0);
 constexpr ui::Colour kGreen = ui::Rgb(0, 255, 0);
 constexpr ui::Colour kBlack = ui::Rgb(0, 0, 0);
 constexpr ui::Colour kSilver = ui::Rgb(192, 192, 192);
+constexpr ui::Colour kWhite = ui::Rgb(255, 255, 255);
 
 std::string Trim(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -74,8 +76,12 @@ bool CInscriboDlg::OnInitDialog() {
   AddSystemMenuItem(kAboutCommandId, kAboutItemText, true);
   {
     std::lock_guard<std::mutex> lock(mu_);
-    m_ViewCopy.clear();
+    m_ViewCopy.reset();
   }
+  // Made at a place of its own, then moved over the hidden static 1156
+  // (ConfigureHexView).
+  if (!hexView_.Create(*this, {0, 70, 600, 430}, kHexView, hexview::kHexMultiLine)) return true;
+  hexView_.SetEditHook([this](uint32_t index, uint8_t value) { return StoreViewEdit(index, value); });
   char title[64];
   std::snprintf(title, sizeof title, "Pavlix_Manager_V%2.2d.%2.2d", 19, 21);
   SetCaption(title);
@@ -167,7 +173,20 @@ void CInscriboDlg::ShowVoltage() {
   CheckRadioButton(kVolt33, kVolt5, UseFiveVolt() ? kVolt5 : kVolt33);
 }
 
+void CInscriboDlg::ConfigureHexView() {
+  hexView_.SetAddressColours(kSilver, kBlack, false);
+  hexView_.SetCharacterColours(kSilver, kBlack, false);
+  hexView_.SetHexColours(kWhite, kBlack, false);
+  hexView_.SetBackgroundColour(kWhite, false);
+  hexView_.SetAddressDigits(8, false);
+  hexView_.ShowAddressColumn(true, false);
+  hexView_.ShowCharacterColumn(true, false);
+  hexView_.SetRowLength(16, false, false);
+  hexView_.Move(ControlRect(kViewArea));
+}
+
 void CInscriboDlg::ResetImage() {
+  ConfigureHexView();
   image_->ResetForDevice(Device());
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -225,6 +244,9 @@ void CInscriboDlg::OnCommand(int id, int code) {
       return;
     case kRecentList:
       if (code == ui::kSelectionChange) OnRecentChosen();
+      return;
+    case kHexView:
+      if (code == ui::kEditChange) ShowEditedChecksum();
       return;
     default:
       break;
@@ -404,9 +426,10 @@ void CInscriboDlg::OnCancel() {
 
 void CInscriboDlg::OnDestroy() {
   closePending_ = false;
+  hexView_.AttachBuffer(nullptr, 0, false);
+  shownCopy_.reset();
   std::lock_guard<std::mutex> lock(mu_);
-  m_ViewCopy.clear();
-  m_ViewCopy.shrink_to_fit();
+  m_ViewCopy.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -479,7 +502,7 @@ bool CInscriboDlg::OperationRunning() const { return flags_.busy != 0 || flash_-
 
 std::vector<uint8_t> CInscriboDlg::ViewCopy() const {
   std::lock_guard<std::mutex> lock(mu_);
-  return m_ViewCopy;
+  return m_ViewCopy ? *m_ViewCopy : std::vector<uint8_t>();
 }
 
 uint32_t CInscriboDlg::ViewFirstAddress() const {
@@ -571,20 +594,69 @@ void CInscriboDlg::WriteLogLine(int kind, std::string_view result) {
 
 void CInscriboDlg::ShowImage(uint32_t firstAddress, const uint8_t* source, uint32_t units) {
   const size_t bytes = image_->wordMode ? 2 * static_cast<size_t>(units) : units;
-  std::lock_guard<std::mutex> lock(mu_);
-  viewFirstAddress_ = firstAddress;
-  if (source == nullptr) {
-    m_ViewCopy.assign(bytes, 0);
-  } else {
-    m_ViewCopy.assign(source, source + bytes);
+  // A new block each time: the view keeps pointing into the one it has
+  // until it is handed this one on the window thread.
+  auto copy = source == nullptr ? std::make_shared<std::vector<uint8_t>>(bytes, 0)
+                                : std::make_shared<std::vector<uint8_t>>(source, source + bytes);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    viewFirstAddress_ = firstAddress;
+    m_ViewCopy = copy;
   }
+  RunOnWindow([this, copy, firstAddress] { AttachViewCopy(copy, firstAddress); });
+}
+
+void CInscriboDlg::AttachViewCopy(std::shared_ptr<std::vector<uint8_t>> copy,
+                                  uint32_t firstAddress) {
+  shownCopy_ = std::move(copy);
+  hexView_.SetBaseAddress(firstAddress);
+  // The word family's view shows two bytes a word: its addresses count words.
+  hexView_.SetAddressDivisor(image_->wordMode ? 2 : 1);
+  hexView_.AttachBuffer(shownCopy_->data(), static_cast<uint32_t>(shownCopy_->size()), true);
 }
 
 size_t CInscriboDlg::TakeImageFromView(uint8_t* destination, size_t byteCount) {
   std::lock_guard<std::mutex> lock(mu_);
-  const size_t n = std::min(byteCount, m_ViewCopy.size());
-  std::copy_n(m_ViewCopy.begin(), n, destination);
+  if (!m_ViewCopy) return 0;
+  const size_t n = std::min(byteCount, m_ViewCopy->size());
+  std::copy_n(m_ViewCopy->begin(), n, destination);
   return n;
+}
+
+bool CInscriboDlg::StoreViewEdit(uint32_t index, uint8_t value) {
+  // While an operation runs the image is the operation's: the view stays
+  // as it is until the operation has ended.
+  if (OperationRunning()) return false;
+  std::lock_guard<std::mutex> lock(mu_);
+  // A newer copy is on its way to the view: an edit of the old one would be
+  // lost with it.
+  if (m_ViewCopy != shownCopy_) return false;
+  MemoryImage& image = *image_;
+  if (image.wordMode) {
+    // The view shows word w's bytes high byte first from word
+    // viewFirstAddress_ on; the byte goes into that half of the word.
+    const uint64_t at = 2 * static_cast<uint64_t>(viewFirstAddress_) + index;
+    if (at >= kImageBytes) return true;
+    image.m_WordImageBytes[at] = value;
+    const auto word = static_cast<uint32_t>(at / 2);
+    image.StoreWord(word, static_cast<uint16_t>((image.m_WordImageBytes[2 * word] << 8) |
+                                                image.m_WordImageBytes[2 * word + 1]));
+    image.imageEnd = std::max(image.imageEnd, word);
+  } else {
+    const uint64_t at = static_cast<uint64_t>(viewFirstAddress_) + index;
+    if (at >= kImageBytes) return true;
+    image.m_Image[at] = value;
+    image.imageEnd = std::max(image.imageEnd, static_cast<uint32_t>(at));
+  }
+  return true;
+}
+
+void CInscriboDlg::ShowEditedChecksum() {
+  // The old-checksum field keeps the text of the last load or read, and
+  // turns red when the edited image no longer has that checksum.
+  checksums_.Follow(image_->ChecksumText());
+  SetText(kChecksum, checksums_.current());
+  RedrawStatics();
 }
 
 void CInscriboDlg::ShowChecksum() {

@@ -22,6 +22,14 @@
 // the list the window shows). A setting that cannot be saved is said in the
 // status line ("cannot save the settings file: <reason>").
 //
+// The hex view shows a copy of the image (ShowImage) and edits it in place;
+// an edited byte also goes into the image at once (both word forms in word
+// mode), the checksum follows, and Verify, Write and Auto take the whole
+// copy back (TakeImageFromView). The copy is replaced, never resized, so the
+// view's pointer into it stays valid until the view has the next one; the
+// view takes no edit while an operation runs, as the image is then the
+// operation's.
+//
 // Lifetime: make it on the heap (the image arrays are large), run it with
 // DoModal, destroy it after DoModal returned, on any thread. Its destruction
 // ends its life at once (ui::Dialog::EndLife): tasks queued for it no longer
@@ -47,6 +55,7 @@
 #include "app/window_observer.h"
 #include "engine/engine_host.h"
 #include "engine/flash_thread.h"
+#include "hexview/hex_edit_base.h"
 #include "image/checksum_texts.h"
 #include "image/image_files.h"
 #include "image/memory_image.h"
@@ -141,6 +150,8 @@ class CInscriboDlg : public ui::Dialog, public EngineHost {
   // The copy of the image the view shows, and its first address.
   std::vector<uint8_t> ViewCopy() const;
   uint32_t ViewFirstAddress() const;
+  // The hex view; window thread only.
+  hexview::CHexEditBase& HexView() { return hexView_; }
 
   // ---- EngineHost ------------------------------------------------------------
   PortAccess& Port() override { return port_; }
@@ -221,6 +232,12 @@ class CInscriboDlg : public ui::Dialog, public EngineHost {
   // Checks the voltage radio of the voltage that will be used.
   void ShowVoltage();
   void ShowChecksumText(const std::string& text);  // window thread
+  // The hex view: its colours and place, the copy it shows, and the bytes
+  // the operator types into it (window thread).
+  void ConfigureHexView();
+  void AttachViewCopy(std::shared_ptr<std::vector<uint8_t>> copy, uint32_t firstAddress);
+  bool StoreViewEdit(uint32_t index, uint8_t value);
+  void ShowEditedChecksum();
 
   Environment env_;
   SettingsFile settings_;
@@ -245,8 +262,13 @@ class CInscriboDlg : public ui::Dialog, public EngineHost {
   std::string readRangeStart_;
   std::string readRangeEnd_;
   std::string operationName_;
-  std::vector<uint8_t> m_ViewCopy;
+  std::shared_ptr<std::vector<uint8_t>> m_ViewCopy;  // the copy in force
   uint32_t viewFirstAddress_ = 0;
+
+  hexview::CHexEditBase hexView_;  // window thread
+  // The copy the view points into (window thread); the same as m_ViewCopy
+  // once the view has the copy in force.
+  std::shared_ptr<std::vector<uint8_t>> shownCopy_;
 
   // Last, so that it is destroyed (and its thread joined) first.
   std::unique_ptr<CFlashThread> flash_;

@@ -44,6 +44,8 @@ inline constexpr int kElapsed = 1187;
 inline constexpr int kReload = 1188;
 inline constexpr int kTest = 1193;
 inline constexpr int kStandalone = 1194;
+// The hex view, made by the window over kViewArea.
+inline constexpr int kHexView = 256;
 // The nine option labels, in the order of OptionLabels().
 inline constexpr int kOptionLabelIds[] = {1177, 1179, 1180, 1181, 1182,
                                           1183, 1184, 1185, 1186};

@@ -52,6 +52,7 @@ constexpr OptionSpec kOptions[] = {
      "refuse an image whose checksum differs (exit 2, before the port is opened)"},
     {"--strict", "", "refuse an image the readers would take with warnings (exit 2)"},
     {"--format-check", "", "require byte 0 of an Intel HEX file to be 0x02 (the \"Format\" option)"},
+    {"--rows", "N", "dump: print the first N rows only (default: every row)"},
 };
 
 constexpr std::string_view kGlobalOptions[] = {
@@ -61,6 +62,7 @@ constexpr std::string_view kGlobalOptions[] = {
 
 constexpr std::string_view kImageFileOptions[] = {"--format-check", "--strict",
                                                   "--expect-checksum"};
+constexpr std::string_view kDumpOptions[] = {"--rows", "--format-check", "--strict"};
 constexpr std::string_view kChipImageOptions[] = {"--expect-checksum", "--strict"};
 constexpr std::string_view kWriteOptions[] = {"--verify", "--expect-checksum", "--strict"};
 constexpr std::string_view kEraseOptions[] = {"--chip"};
@@ -140,6 +142,19 @@ constexpr Command kCommands[] = {
      "an existing OUT is replaced only once the whole file has been written. A\n"
      "file that cannot be read, is refused, or cannot be written exits with 2.\n",
      kImageFileOptions, false, 2, 2, RunResave},
+    {"dump", "[--device NAME] [--rows N] FILE",
+     "load FILE as Open would and print it as the window's hex view shows it",
+     "FILE is read as for checksum, with the same checks, messages and warnings.\n"
+     "Each line is one row of the view: the address (8 hex digits), the row's 16\n"
+     "bytes as hex digits, and the same bytes as characters (0x20 to 0x7E as\n"
+     "themselves, every other byte as '.'):\n"
+     "  00000000  02 49 4E 53 43 52 49 42 4F 20 54 45 53 54 20 50  .INSCRIBO TEST P\n"
+     "The rows cover the device range from address 0; for the word family they\n"
+     "show the words from 0x1000 on, two bytes a word, high byte first, and the\n"
+     "addresses count words (8 a row). The device is --device, else the one the\n"
+     "settings file names (the window's start-up choice). --rows N prints the\n"
+     "first N rows only. A file that cannot be read or is refused exits with 2.\n",
+     kDumpOptions, false, 1, 1, RunDump},
     {"blank", "[OPTIONS]", "blank-check the chip (B.check)", "Presses \"&B.check\".\n",
      {}, true, 0, 0, RunBlank},
     {"erase", "[OPTIONS]", "erase the chip (Erase, or Erase Chip with --chip)",

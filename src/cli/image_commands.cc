@@ -1,12 +1,20 @@
 #include "cli/image_commands.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
+#include "app/settings_file.h"
+#include "app/settings_keys.h"
 #include "cli/device_choice.h"
+#include "cli/private_settings.h"
 #include "device/device_catalogue.h"
+#include "hexview/hex_layout.h"
+#include "hexview/hex_text.h"
 #include "image/image_files.h"
 #include "image/image_warnings.h"
 #include "image/memory_image.h"
@@ -27,6 +35,26 @@ const DeviceRecord* DeviceFromLine(const Invocation& call, int& status) {
     return nullptr;
   }
   return &device::row(*found.row);
+}
+
+// The device of --device, else the one the window starts with: the
+// settings file's "DeviceBox" (its name trimmed), or row 0 for a name the
+// catalogue lacks. Nothing, with a usage error reported, when --device
+// names no device or the settings file cannot be read.
+const DeviceRecord* DeviceFromLineOrSettings(const Invocation& call, int& status) {
+  if (call.line.Value("--device")) return DeviceFromLine(call, status);
+  const std::optional<std::string> named = call.line.Value("--settings");
+  std::string error;
+  const std::unique_ptr<PrivateSettings> copy =
+      PrivateSettings::Make(named.value_or(SettingsFilePath()), named.has_value(), error);
+  if (!copy) {
+    status = Fail(call.err, error, kExitUsage);
+    return nullptr;
+  }
+  std::string name = SettingsFile(copy->path()).ReadString(kKeyDeviceBox, kDefaultDeviceBox);
+  name.erase(0, name.find_first_not_of(" \t"));
+  name.erase(name.find_last_not_of(" \t") + 1);
+  return &device::row(device::findByName(name).value_or(0));
 }
 
 // Loads `path` for `device` as the Open command does and reports what the
@@ -93,6 +121,45 @@ int RunChecksum(const Invocation& call) {
       return Fail(call.err, "the checksum is " + Hex("0x%4.4X", image->Checksum()) +
                                 ", not the expected " + Hex("0x%4.4X", *wanted), kExitUsage);
     }
+  }
+  return call.out ? kExitOk : kExitFailed;
+}
+
+int RunDump(const Invocation& call) {
+  int status = kExitOk;
+  uint32_t rowLimit = hexview::kMaxLength;
+  if (const std::optional<std::string> rows = call.line.Value("--rows")) {
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(rows->c_str(), &end, 10);
+    if (rows->empty() || *end != '\0' || !std::isdigit(static_cast<unsigned char>((*rows)[0])) ||
+        n == 0 || n > hexview::kMaxLength) {
+      return Fail(call.err, "--rows takes a number of rows from 1, not \"" + *rows + "\"",
+                  kExitUsage);
+    }
+    rowLimit = static_cast<uint32_t>(n);
+  }
+  const DeviceRecord* device = DeviceFromLineOrSettings(call, status);
+  if (device == nullptr) return status;
+  auto image = std::make_unique<MemoryImage>();
+  if (!LoadLikeOpen(call, *device, call.line.arguments[0], *image)) return kExitUsage;
+
+  // The window's view: 16 bytes a row, 8 address digits; the word family's
+  // bytes from word 0x1000 on, addressed by words.
+  const ImageView view = image->View();
+  const hexview::Addressing addressing{view.firstAddress, image->wordMode ? 2u : 1u, 8};
+  hexview::HexSettings settings;
+  settings.length = view.byteCount;
+  settings.showAddress = settings.showCharacters = true;
+  hexview::HexLayout layout;
+  layout.Recompute(settings, {1, 1}, {});
+  const uint32_t n = layout.RowLength();
+  const uint32_t rows = std::min(layout.Rows(), rowLimit);
+  for (uint32_t row = 0; row < rows; ++row) {
+    const uint32_t start = row * n;
+    const std::span<const uint8_t> bytes(view.source + start, std::min(n, view.byteCount - start));
+    const hexview::RowTexts texts = hexview::FormatRow(bytes, addressing, 0, row, n);
+    call.out << texts.address << "  " << texts.hex << std::string(3 * n - 1 - texts.hex.size(), ' ')
+             << "  " << texts.characters << '\n';
   }
   return call.out ? kExitOk : kExitFailed;
 }

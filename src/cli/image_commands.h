@@ -15,5 +15,9 @@ int RunChecksum(const Invocation& call);
 // "resave --device NAME IN OUT": writes OUT as Save writes the whole device
 // range (OUT is used exactly as named).
 int RunResave(const Invocation& call);
+// "dump [--device NAME] [--rows N] FILE": the image's rows as the window's
+// hex view shows them, one a line; the device defaults to the settings
+// file's, as the window's does.
+int RunDump(const Invocation& call);
 
 }  // namespace inscribo::cli

@@ -15,6 +15,11 @@ class ChecksumTexts {
  public:
   // A new checksum text: the text shown so far becomes the previous one.
   void Show(const std::string& current);
+  // The checksum of an image edited in the view: the current text follows
+  // it, while the previous text and the old field stay those of the last
+  // Show, so that the field turns red when the image no longer has the
+  // checksum it had.
+  void Follow(const std::string& current) { current_ = current; }
 
   // Text of the checksum field; empty until the first Show.
   const std::string& current() const { return current_; }

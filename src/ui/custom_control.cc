@@ -5,6 +5,16 @@
 
 namespace inscribo::ui {
 
+Colour DefaultSystemColour(SystemColour which) {
+  switch (which) {
+    case SystemColour::kHighlight: return Rgb(0, 120, 215);
+    case SystemColour::kHighlightText: return Rgb(255, 255, 255);
+    case SystemColour::kButtonFace: return Rgb(240, 240, 240);
+    case SystemColour::kWindowText: return Rgb(0, 0, 0);
+  }
+  return Rgb(0, 0, 0);
+}
+
 CustomControl::CustomControl() = default;
 
 CustomControl::~CustomControl() { Destroy(); }
@@ -50,7 +60,11 @@ void CustomControl::Invalidate() {
 
 TextMetrics CustomControl::Metrics() const { return peer_ ? peer_->Metrics() : TextMetrics{0, 0}; }
 
-bool CustomControl::SetFont(const FontSpec& font) { return peer_ && peer_->SetFont(font); }
+bool CustomControl::SetFont(const FontSpec& font) {
+  if (!peer_ || !peer_->SetFont(font)) return false;
+  OnFontChange();
+  return true;
+}
 
 FontSpec CustomControl::Font() const { return peer_ ? peer_->Font() : FontSpec{}; }
 
@@ -112,6 +126,10 @@ void CustomControl::SetFocus() {
 
 bool CustomControl::HasFocus() const { return peer_ && peer_->HasFocus(); }
 
+void CustomControl::MoveFocus(bool forward) {
+  if (peer_) peer_->MoveFocus(forward);
+}
+
 void CustomControl::SetTimer(int id, int periodMs) {
   if (peer_) peer_->SetTimer(id, periodMs);
 }
@@ -121,6 +139,10 @@ void CustomControl::KillTimer(int id) {
 }
 
 Size CustomControl::DragSize() const { return peer_ ? peer_->DragSize() : Size{4, 4}; }
+
+Colour CustomControl::SystemColourOf(SystemColour which) const {
+  return peer_ ? peer_->SystemColourOf(which) : DefaultSystemColour(which);
+}
 
 void CustomControl::NotifyParent(int code) {
   if (parent_ && parent_->HasWindow()) parent_->OnCommand(id_, code);

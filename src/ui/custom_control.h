@@ -37,6 +37,18 @@ struct ScrollInfo {
   friend bool operator==(const ScrollInfo&, const ScrollInfo&) = default;
 };
 
+// Colours of the desktop's scheme that a control paints with.
+enum class SystemColour {
+  kHighlight,      // background of selected text
+  kHighlightText,  // selected text
+  kButtonFace,     // face of buttons and dialogs
+  kWindowText,     // text in windows
+};
+
+// The colours the headless backend answers, and a control without a window:
+// the classic scheme of the dialog framework.
+Colour DefaultSystemColour(SystemColour which);
+
 // Style of a custom control's window.
 enum CustomStyle : uint32_t {
   kCustomHScroll = 1u << 0,
@@ -85,6 +97,10 @@ class CustomPeer {
   virtual void SetTimer(int id, int periodMs) = 0;
   virtual void KillTimer(int id) = 0;
   virtual Size DragSize() const = 0;
+  virtual Colour SystemColourOf(SystemColour which) const = 0;
+  // Moves the focus to the next (or previous) control of the dialog that
+  // takes it, as Tab (Shift+Tab) would.
+  virtual void MoveFocus(bool forward) = 0;
 };
 
 class CustomControl {
@@ -110,7 +126,8 @@ class CustomControl {
   void Invalidate();  // OnPaint follows on the window thread
 
   TextMetrics Metrics() const;
-  // Replaces the font only when it is fixed-pitch; false otherwise.
+  // Replaces the font only when it is fixed-pitch, then OnFontChange();
+  // false otherwise, and the font in use stays.
   bool SetFont(const FontSpec& font);
   FontSpec Font() const;
 
@@ -130,12 +147,15 @@ class CustomControl {
   bool HasCapture() const;
   void SetFocus();
   bool HasFocus() const;
+  // Tab and Shift+Tab, for a control that takes those keys itself.
+  void MoveFocus(bool forward);
 
   void SetTimer(int id, int periodMs);
   void KillTimer(int id);
 
   // The rectangle size within which a press does not yet start a drag.
   Size DragSize() const;
+  Colour SystemColourOf(SystemColour which) const;
 
   // Sends OnCommand(Id(), code) to the parent dialog.
   void NotifyParent(int code);
@@ -155,6 +175,8 @@ class CustomControl {
   virtual void OnSetFocus() {}
   virtual void OnKillFocus() {}
   virtual void OnTimer(int id) { (void)id; }
+  // The font changed (SetFont); the metrics are the new font's.
+  virtual void OnFontChange() {}
   // Whether Tab, Enter and Escape come to the control instead of the
   // dialog while it has the focus.
   virtual bool WantsAllKeys() const { return true; }

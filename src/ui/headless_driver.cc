@@ -260,6 +260,15 @@ std::vector<std::pair<int, std::string>> SystemMenuOf(const DialogRef& ref) {
   return menu;
 }
 
+int FocusedId(const DialogRef& ref) {
+  int id = 0;
+  OnWindow(ref, [&](HeadlessWindow& w) {
+    id = w.FocusId();
+    return true;
+  });
+  return id;
+}
+
 int WindowMoveRequests(const DialogRef& ref) {
   int moves = 0;
   OnWindow(ref, [&](HeadlessWindow& w) {
@@ -461,6 +470,12 @@ bool CaptureOf(CustomControl& control) {
   bool capture = false;
   OnCustom(control, [&](HeadlessCustom& c) { capture = c.HasCapture(); });
   return capture;
+}
+
+std::map<int, int> TimersOf(CustomControl& control) {
+  std::map<int, int> timers;
+  OnCustom(control, [&](HeadlessCustom& c) { timers = c.Timers(); });
+  return timers;
 }
 
 int InvalidationsOf(CustomControl& control) {

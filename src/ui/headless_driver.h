@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +85,9 @@ std::string TextOf(const DialogRef& dialog, int id);
 StaticStyle StyleOf(const DialogRef& dialog, int id);
 std::string ToolTipOf(const DialogRef& dialog, int id);
 std::vector<std::pair<int, std::string>> SystemMenuOf(const DialogRef& dialog);
+// The id of the control that has the focus (a custom control's own id), 0
+// for none.
+int FocusedId(const DialogRef& dialog);
 int WindowMoveRequests(const DialogRef& dialog);
 std::vector<std::string> TabsOf(const DialogRef& host, PropertySheet& sheet);
 // The newest open dialog made from template `templateId`.
@@ -140,6 +144,8 @@ void Resize(CustomControl& control, Size size);
 HeadlessCustom::Caret CaretOf(CustomControl& control);
 ScrollInfo ScrollOf(CustomControl& control, Orientation o);
 bool CaptureOf(CustomControl& control);
+// The control's running timers: id and period in milliseconds.
+std::map<int, int> TimersOf(CustomControl& control);
 int InvalidationsOf(CustomControl& control);
 
 }  // namespace inscribo::ui::headless

@@ -266,6 +266,24 @@ void HeadlessWindow::FocusCustom(HeadlessCustom* custom) {
   if (custom) custom->Control().OnSetFocus();
 }
 
+void HeadlessWindow::FocusFromCustom(bool forward) {
+  const auto takesFocus = [](const HeadlessControl& c) {
+    switch (c.tmpl.kind) {
+      case ControlKind::kGroupBox:
+      case ControlKind::kStatic:
+      case ControlKind::kProgressBar:
+      case ControlKind::kCustom:
+        return false;
+      default:
+        return c.visible && c.enabled && c.tmpl.id != kIdStatic;
+    }
+  };
+  const auto found = forward ? std::find_if(controls_.begin(), controls_.end(), takesFocus)
+                             : std::find_if(controls_.rbegin(), controls_.rend(), takesFocus).base();
+  if (forward ? found == controls_.end() : found == controls_.begin()) return;
+  SetFocus(forward ? found->tmpl.id : std::prev(found)->tmpl.id);
+}
+
 void HeadlessWindow::CustomGone(HeadlessCustom* custom) {
   if (focusCustom_ == custom) focusCustom_ = nullptr;
 }
@@ -325,10 +343,14 @@ ScrollInfo HeadlessCustom::GetScrollInfo(Orientation o) const {
 }
 
 void HeadlessCustom::SetTimer(int id, int periodMs) {
+  timers_[id] = periodMs;
   backend_.StartTimer(this, id, periodMs, [this, id] { control_.OnTimer(id); });
 }
 
-void HeadlessCustom::KillTimer(int id) { backend_.StopTimer(this, id); }
+void HeadlessCustom::KillTimer(int id) {
+  timers_.erase(id);
+  backend_.StopTimer(this, id);
+}
 
 std::vector<DrawCall> HeadlessCustom::Paint() {
   RecordingPainter painter;

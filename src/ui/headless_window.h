@@ -111,6 +111,10 @@ class HeadlessWindow final : public WindowPeer {
   // Focus moves to `custom` (nullptr: to a plain control).
   void FocusCustom(HeadlessCustom* custom);
   HeadlessCustom* FocusedCustom() const { return focusCustom_; }
+  // Tab (Shift+Tab) out of a custom control: custom controls come after the
+  // template's controls, so the focus goes to the first (last) control that
+  // takes it, when there is one.
+  void FocusFromCustom(bool forward);
   void CustomGone(HeadlessCustom* custom);
   PropertySheet* Sheet() const { return sheet_; }
 
@@ -176,6 +180,8 @@ class HeadlessCustom final : public CustomPeer {
   void SetTimer(int id, int periodMs) override;
   void KillTimer(int id) override;
   Size DragSize() const override { return {4, 4}; }
+  Colour SystemColourOf(SystemColour which) const override { return DefaultSystemColour(which); }
+  void MoveFocus(bool forward) override { window_.FocusFromCustom(forward); }
 
   struct Caret {
     bool exists = false;
@@ -190,6 +196,8 @@ class HeadlessCustom final : public CustomPeer {
     scroll_[o == Orientation::kVertical ? 1 : 0].trackPos = pos;
   }
   bool Visible() const { return visible_; }
+  // The timers running now: id and period.
+  const std::map<int, int>& Timers() const { return timers_; }
   std::vector<DrawCall> Paint();
 
  private:
@@ -203,6 +211,7 @@ class HeadlessCustom final : public CustomPeer {
   ScrollInfo scroll_[2];
   bool capture_ = false;
   int invalidations_ = 0;
+  std::map<int, int> timers_;
 };
 
 // Scroll bars take this much of a custom control's client area.

@@ -241,6 +241,62 @@ TEST_F(CliProgram, WarningsStrictAndTheExpectedChecksum) {
   EXPECT_EQ(run.err, "inscribo-cli: the checksum is 0xE3C2, not the expected 0xE3C3\n");
 }
 
+TEST_F(CliProgram, DumpShowsTheRowsOfTheHexView) {
+  ProgramRun run = Cli({"dump", "--device", "QZ3xxK", "--rows", "3", example_});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "00000000  02 49 4E 53 43 52 49 42 4F 20 54 45 53 54 20 50  .INSCRIBO TEST P\n"
+            "00000010  41 54 54 45 52 4E 20 2D 20 4E 4F 54 20 46 49 52  ATTERN - NOT FIR\n"
+            "00000020  4D 57 41 52 45 20 20 20 20 20 20 20 20 20 20 20  MWARE           \n");
+  // Without --rows: the whole device range, 0x4000 bytes.
+  run = Cli({"dump", "-d", "QZ3xxK", example_});
+  EXPECT_EQ(run.exitStatus, 0);
+  const std::vector<std::string> lines = Lines(run.out, "\n");
+  ASSERT_EQ(lines.size(), 0x400u);
+  EXPECT_EQ(lines[4], "00000040  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F  ................");
+  EXPECT_EQ(lines.back(),
+            "00003FF0  FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF  ................");
+}
+
+TEST_F(CliProgram, DumpOfAWordFileCountsWordsFromTheSettingsDevice) {
+  const std::string dm = Write("w.DM", "S0030000FC\r\nS10510001234A4\r\nS9030000FC\r\n");
+  const std::string settings = Write("Pavlix_Manager.ini", "[CInscriboDlg]\nDeviceBox=Velmaris400\n");
+  const ProgramRun run = Cli({"dump", "--settings", settings, "--rows=2", dm});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "00001000  12 34 FF FF FF FF FF FF FF FF FF FF FF FF FF FF  .4..............\n"
+            "00001008  FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF  ................\n");
+}
+
+TEST_F(CliProgram, DumpRefusesWhatItCannotUse) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } const cases[] = {
+      {{"dump", "-d", "QZ3xxK", "--rows", "0", example_},
+       "inscribo-cli: --rows takes a number of rows from 1, not \"0\"\n"},
+      {{"dump", "-d", "QZ3xxK", "--rows", "-3", example_},
+       "inscribo-cli: --rows takes a number of rows from 1, not \"-3\"\n"},
+      {{"dump", "-d", "QZ3xxK", "--rows", "2x", example_},
+       "inscribo-cli: --rows takes a number of rows from 1, not \"2x\"\n"},
+      {{"dump", "-d", "QZ3xxK", File("missing.hex")},
+       "inscribo-cli: File Open Error#2 : " + File("missing.hex") + "\n"},
+      {{"dump", "--settings", File("none.ini"), example_}, ""},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = Cli(c.args);
+    SCOPED_TRACE(c.args[c.args.size() - 2]);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    if (!c.err.empty()) {
+      EXPECT_EQ(run.err, c.err);
+    } else {
+      EXPECT_NE(run.err.find(File("none.ini")), std::string::npos) << run.err;
+    }
+  }
+}
+
 // Every program answers --version with its name and the version, and ends.
 TEST_F(CliProgram, VersionsOfThePrograms) {
   std::vector<std::pair<std::string, std::string>> programs = {

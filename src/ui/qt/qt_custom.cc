@@ -1,21 +1,35 @@
 // Custom controls of the Qt backend: a scroll area whose viewport the
-// control paints through a Painter, with a drawn caret, the framework's
-// scroll-bar model and virtual key codes.
+// control paints through a Painter, with a drawn, blinking caret, the
+// framework's scroll-bar model and virtual key codes.
+//
+// Painting is double-buffered: the viewport paints into the window's
+// backing store, which Qt puts on the screen in one piece, so a repaint
+// never flickers; the background is never erased first (the control paints
+// every pixel). Coordinates are logical pixels, which Qt scales on high-DPI
+// screens; the font's advance is made a whole number of logical pixels, so
+// that the character cells the control computes are where the glyphs land
+// at any scale.
 #include <QAbstractScrollArea>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
+#include <utility>
 
 #include "ui/qt/qt_internal.h"
 
@@ -62,6 +76,30 @@ int VirtualKeyOf(int key) {
   }
 }
 
+// `font` with every character's advance a whole number of pixels, and its
+// metrics (a fixed-pitch font's advance is often fractional: 7.2 pixels
+// drawn as 7 per cell would drift away from the cells by a pixel every five
+// characters). The spacing counts in strings only, so the advance is
+// measured on one.
+std::pair<QFont, TextMetrics> WithWholeAdvance(QFont font) {
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+  const QString probe(64, QLatin1Char('0'));
+  const qreal advance = QFontMetricsF(font).horizontalAdvance(probe) / probe.size();
+  const qreal whole = std::max<qreal>(1, std::ceil(advance - 0.01));
+  if (whole != advance) font.setLetterSpacing(QFont::AbsoluteSpacing, whole - advance);
+  return {font, {static_cast<int>(whole), static_cast<int>(std::ceil(QFontMetricsF(font).height()))}};
+}
+
+QPalette::ColorRole RoleOf(SystemColour which) {
+  switch (which) {
+    case SystemColour::kHighlight: return QPalette::Highlight;
+    case SystemColour::kHighlightText: return QPalette::HighlightedText;
+    case SystemColour::kButtonFace: return QPalette::Button;
+    case SystemColour::kWindowText: return QPalette::WindowText;
+  }
+  return QPalette::WindowText;
+}
+
 MouseButton ButtonOf(Qt::MouseButton b) {
   if (b == Qt::RightButton) return MouseButton::kRight;
   if (b == Qt::MiddleButton) return MouseButton::kMiddle;
@@ -70,26 +108,29 @@ MouseButton ButtonOf(Qt::MouseButton b) {
 
 class QtPainter final : public Painter {
  public:
-  QtPainter(QPainter& p, const QFont& font) : p_(p), fm_(font) { p_.setFont(font); }
+  QtPainter(QPainter& p, const QFont& font, TextMetrics metrics)
+      : p_(p), ascent_(QFontMetrics(font).ascent()), metrics_(metrics) {
+    p_.setFont(font);
+  }
   void FillRect(Rect r, Colour c) override { p_.fillRect(r.x, r.y, r.width, r.height, ToQColor(c)); }
   void DrawText(Point at, std::string_view text, Colour colour,
                 std::optional<Colour> background) override {
     QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (background) {
-      p_.fillRect(at.x, at.y, fm_.horizontalAdvance(s), fm_.height(), ToQColor(*background));
+      p_.fillRect(at.x, at.y, static_cast<int>(s.size()) * metrics_.charWidth,
+                  metrics_.lineHeight, ToQColor(*background));
     }
     p_.setPen(ToQColor(colour));
-    p_.drawText(at.x, at.y + fm_.ascent(), s);
+    p_.drawText(at.x, at.y + ascent_, s);
   }
   void SetClip(Rect r) override { p_.setClipRect(r.x, r.y, r.width, r.height); }
   void ClearClip() override { p_.setClipping(false); }
-  TextMetrics Metrics() const override {
-    return {fm_.horizontalAdvance(QLatin1Char('0')), fm_.height()};
-  }
+  TextMetrics Metrics() const override { return metrics_; }
 
  private:
   QPainter& p_;
-  QFontMetrics fm_;
+  int ascent_;
+  TextMetrics metrics_;
 };
 
 class CustomWidget;
@@ -104,15 +145,12 @@ class QtCustom final : public CustomPeer {
   Size ClientSize() const override;
   void Show(bool show) override;
   void Invalidate() override;
-  TextMetrics Metrics() const override {
-    QFontMetrics fm(font_);
-    return {fm.horizontalAdvance(QLatin1Char('0')), fm.height()};
-  }
+  TextMetrics Metrics() const override { return metrics_; }
   bool SetFont(const FontSpec& spec) override {
     QFont f(QString::fromStdString(spec.family));
     if (spec.pointSize > 0) f.setPointSize(spec.pointSize);
     if (!QFontInfo(f).fixedPitch()) return false;
-    font_ = f;
+    UseFont(f);
     spec_ = spec;
     Invalidate();
     return true;
@@ -124,19 +162,19 @@ class QtCustom final : public CustomPeer {
     caret_.size = size;
   }
   void DestroyCaret() override {
+    UpdateCaret();
     caret_ = Caret{};
-    Invalidate();
+    if (blink_) blink_->stop();
   }
   void ShowCaret(bool show) override {
     if (!caret_.exists) return;
     caret_.visible = show;
-    blinkOn_ = true;
-    Invalidate();
+    RestartBlink();
   }
   void SetCaretPos(Point at) override {
+    UpdateCaret();
     caret_.pos = at;
-    blinkOn_ = true;
-    Invalidate();
+    RestartBlink();
   }
   void SetScrollInfo(Orientation o, const ScrollInfo& info) override;
   ScrollInfo GetScrollInfo(Orientation o) const override { return scroll_[Slot(o)]; }
@@ -147,6 +185,8 @@ class QtCustom final : public CustomPeer {
   void SetTimer(int id, int periodMs) override;
   void KillTimer(int id) override;
   Size DragSize() const override { return {4, 4}; }
+  Colour SystemColourOf(SystemColour which) const override;
+  void MoveFocus(bool forward) override;
 
   // For the widget.
   CustomControl& Control() { return control_; }
@@ -155,7 +195,7 @@ class QtCustom final : public CustomPeer {
   void BlinkCaret() {
     if (!caret_.exists || !caret_.visible) return;
     blinkOn_ = !blinkOn_;
-    Invalidate();
+    UpdateCaret();
   }
 
  private:
@@ -167,10 +207,16 @@ class QtCustom final : public CustomPeer {
   };
   static int Slot(Orientation o) { return o == Orientation::kVertical ? 1 : 0; }
   QScrollBar* Bar(Orientation o) const;
+  void UseFont(const QFont& font) { std::tie(font_, metrics_) = WithWholeAdvance(font); }
+  // Repaints where the caret is (it is drawn over the control's painting).
+  void UpdateCaret();
+  // Shows the caret at once and blinks it from now on.
+  void RestartBlink();
 
   CustomControl& control_;
   QPointer<CustomWidget> widget_;
   QFont font_;
+  TextMetrics metrics_;
   FontSpec spec_;
   Caret caret_;
   bool blinkOn_ = true;
@@ -183,7 +229,11 @@ class QtCustom final : public CustomPeer {
 class CustomWidget final : public QAbstractScrollArea {
  public:
   CustomWidget(QtCustom& peer, QWidget* parent) : QAbstractScrollArea(parent), peer_(peer) {
-    setFocusPolicy(Qt::StrongFocus);
+    // Tab brings the focus; a click brings it only when the control takes
+    // it (SetFocus from its press handler), as a control that may ignore
+    // presses must be able to.
+    setFocusPolicy(Qt::TabFocus);
+    viewport()->setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -214,6 +264,12 @@ class CustomWidget final : public QAbstractScrollArea {
     if (peer_.Control().WantsAllKeys()) return false;
     return QAbstractScrollArea::focusNextPrevChild(next);
   }
+
+ public:
+  // Tab and Shift+Tab on the control's request.
+  void MoveFocus(bool next) { QAbstractScrollArea::focusNextPrevChild(next); }
+
+ protected:
   void keyPressEvent(QKeyEvent* e) override {
     uint32_t mods = ModifiersOf(e->modifiers());
     if (int vk = VirtualKeyOf(e->key())) peer_.Control().OnKeyDown(vk, mods);
@@ -254,8 +310,8 @@ class CustomWidget final : public QAbstractScrollArea {
   QtCustom& peer_;
 };
 
-QtCustom::QtCustom(CustomControl& control, QWidget* parent, Rect bounds)
-    : control_(control), font_(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {
+QtCustom::QtCustom(CustomControl& control, QWidget* parent, Rect bounds) : control_(control) {
+  UseFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   widget_ = new CustomWidget(*this, parent);
   scroll_[0].visible = (control.Style() & kCustomHScroll) != 0;
   scroll_[1].visible = (control.Style() & kCustomVScroll) != 0;
@@ -264,8 +320,36 @@ QtCustom::QtCustom(CustomControl& control, QWidget* parent, Rect bounds)
   widget_->setGeometry(bounds.x, bounds.y, bounds.width, bounds.height);
   blink_ = new QTimer(widget_);
   QObject::connect(blink_, &QTimer::timeout, [this] { BlinkCaret(); });
-  blink_->start(530);
   widget_->show();
+}
+
+void QtCustom::UpdateCaret() {
+  if (widget_ && caret_.exists) {
+    widget_->viewport()->update(caret_.pos.x, caret_.pos.y, caret_.size.width, caret_.size.height);
+  }
+}
+
+void QtCustom::RestartBlink() {
+  blinkOn_ = true;
+  UpdateCaret();
+  // The desktop's cursor flash time is a whole on-off cycle; 0: no blinking.
+  const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+  if (flash > 0 && caret_.visible) {
+    blink_->start(std::max(flash / 2, 50));
+  } else {
+    blink_->stop();
+  }
+}
+
+Colour QtCustom::SystemColourOf(SystemColour which) const {
+  const QPalette palette = widget_ ? widget_->palette() : QGuiApplication::palette();
+  const QColor c = palette.color(QPalette::Active, RoleOf(which));
+  return Rgb(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
+             static_cast<uint8_t>(c.blue()));
+}
+
+void QtCustom::MoveFocus(bool forward) {
+  if (widget_) widget_->MoveFocus(forward);
 }
 
 QtCustom::~QtCustom() {
@@ -362,7 +446,7 @@ void QtCustom::KillTimer(int id) { timers_.Kill(id); }
 
 void QtCustom::Paint(QPainter& p) {
   {
-    QtPainter painter(p, font_);
+    QtPainter painter(p, font_, metrics_);
     control_.OnPaint(painter);
   }
   p.setClipping(false);
